@@ -1,0 +1,27 @@
+#pragma once
+// What the day series loader needs of the chart's series and of the probe
+// timer, as interfaces the platform pieces implement.
+
+#include <QString>
+#include <cstdint>
+
+namespace kestova {
+
+// The colour marker meaning "the series' own colour".
+inline constexpr uint32_t clTeeColor = 0x20000000u;
+
+class DaySeriesSink {
+public:
+    virtual ~DaySeriesSink() = default;
+    virtual void Clear() = 0;
+    // Appends a point at the next horizontal position (0, 1, 2, ...).
+    virtual void Add(double value, const QString& label, uint32_t color) = 0;
+};
+
+class TimerSwitch {
+public:
+    virtual ~TimerSwitch() = default;
+    virtual void SetEnabled(bool enabled) = 0;
+};
+
+}  // namespace kestova

@@ -1,0 +1,24 @@
+#pragma once
+// Reading a day's log back into the chart series: one point per line, in
+// file order, labelled with characters 12-16 and valued with 21-25.
+
+#include "core/day_series.h"
+
+#include <QDateTime>
+#include <QString>
+
+namespace kestova {
+
+// Disables the timer, empties the series, adds the day's points and enables
+// the timer again in every outcome. A missing or empty file gives no points.
+// Throws EFOpenError, or EConvertError for the first line whose value text is
+// no decimal number (the points before it stay).
+void LoadDayChart(const QString& executableFolder, const QDateTime& date, const QString& decimalSeparator,
+                  QString& dirName, TimerSwitch& timer, DaySeriesSink& series);
+
+// The decimal-number rule of the value texts: an optional sign, digits with
+// an optional decimal separator, an optional exponent, nothing else.
+// Throws EConvertError.
+double StrToFloat(const QString& text, const QString& decimalSeparator);
+
+}  // namespace kestova

@@ -1,0 +1,48 @@
+#pragma once
+// Text files, read whole and written whole. A byte-order mark decides the
+// encoding on reading and is written again on writing; a file without one is
+// in the system's 8-bit default code page.
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+namespace kestova {
+
+enum class TextEncoding {
+    SystemDefault,  // the locale's 8-bit code page, no mark
+    Utf8,           // EF BB BF
+    Utf16LE,        // FF FE
+    Utf16BE,        // FE FF
+};
+
+struct DecodedText {
+    QString Text;
+    TextEncoding Encoding = TextEncoding::SystemDefault;
+};
+
+// The whole file, read under a shared lock (others may read, not write).
+// Throws EFOpenError.
+QByteArray ReadWholeFile(const QString& path);
+
+// Decodes bytes by their mark (which is not part of the text). Bytes of a
+// file without a mark that are not valid in the default code page are kept so
+// that EncodeText gives them back unchanged.
+DecodedText DecodeText(const QByteArray& bytes);
+
+// The mark of the encoding (if it has one) followed by the encoded text.
+// Throws EEncodingError when the default code page cannot hold a character.
+QByteArray EncodeText(QStringView text, TextEncoding encoding);
+
+// Splits at CR LF, lone CR and lone LF; a break at the very end makes no empty
+// last line, an empty text gives no lines, and a NUL ends the text.
+QStringList SplitLines(QStringView text);
+
+// Replaces (or creates) the file crash-safely: a temporary file beside it is
+// written, flushed to disk and renamed over the old one, under an exclusive
+// lock. A failure leaves the old file as it was. Throws EFCreateError when the
+// file cannot be created, EWriteError when writing the bytes fails.
+void ReplaceFile(const QString& path, const QByteArray& bytes);
+
+}  // namespace kestova

@@ -1,0 +1,5 @@
+// The resource library needs one translation unit of its own; the files
+// themselves are compiled in by qt_add_resources.
+namespace kestova {
+int resourcesAnchor = 0;
+}

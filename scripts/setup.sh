@@ -1,0 +1,25 @@
+#!/bin/bash
+# Installs what the build needs (Debian packages, with sudo when not root),
+# then configures and builds Kestova into build/ (or $KESTOVA_BUILD_DIR).
+#   KESTOVA_SANITIZE=1   build with AddressSanitizer and UndefinedBehaviorSanitizer
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+packages=(cmake g++ make pkg-config qt6-base-dev libgl-dev libjpeg62-turbo-dev libgtest-dev libgmock-dev
+          libbenchmark-dev)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  echo "setup: installing ${missing[*]}"
+  sudo=""; ((EUID == 0)) || sudo=sudo
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=600 install -y -qq \
+    --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+build=${KESTOVA_BUILD_DIR:-build}
+sanitize=OFF; [[ ${KESTOVA_SANITIZE:-0} == 1 ]] && sanitize=ON
+cmake -S . -B "$build" -DKESTOVA_SANITIZE=$sanitize >/dev/null
+cmake --build "$build" -j"$(nproc)"
