@@ -1,0 +1,17 @@
+#pragma once
+// The named visual themes of the program. "Cobalt XEMedia" is bundled: a
+// style sheet and palette of our own under that name.
+
+#include <QString>
+#include <QStringList>
+
+namespace TStyleManager {
+
+// Applies the named theme to the application. When no theme has that name it
+// returns false and, if asked, shows "Style '<name>' not found" in a message
+// with a close button.
+bool TrySetStyle(const QString& name, bool showErrorDialog = true);
+
+QStringList StyleNames();
+
+}  // namespace TStyleManager
