@@ -1,0 +1,31 @@
+#include "core/text_file.h"
+
+#include <gtest/gtest.h>
+
+namespace kestova {
+namespace {
+
+struct SplitCase {
+    QString text;
+    QStringList lines;
+};
+
+class LineSplit : public ::testing::TestWithParam<SplitCase> {};
+
+TEST_P(LineSplit, SplitsAtEveryKindOfBreak) {
+    EXPECT_EQ(SplitLines(GetParam().text), GetParam().lines) << GetParam().text.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LineSplit,
+    ::testing::Values(SplitCase{"", {}}, SplitCase{"a", {"a"}}, SplitCase{"a\r\nb\r\n", {"a", "b"}},
+                      SplitCase{"a\nb\n", {"a", "b"}}, SplitCase{"a\rb\r", {"a", "b"}},
+                      SplitCase{"a\r\nb", {"a", "b"}}, SplitCase{"a\n\nb", {"a", "", "b"}},
+                      SplitCase{"a\r\rb", {"a", "", "b"}}, SplitCase{"a\n\r\nb", {"a", "", "b"}},
+                      SplitCase{"a\r\n\r\n", {"a", ""}}, SplitCase{"\r\n", {""}}, SplitCase{"\n\n", {"", ""}},
+                      SplitCase{"a\n\rb", {"a", "", "b"}},
+                      SplitCase{QString::fromUtf16(u"a\r\nb\0c\r\nd", 10), {"a", "b"}},
+                      SplitCase{QString::fromUtf16(u"\0abc", 4), {}}));
+
+}  // namespace
+}  // namespace kestova
