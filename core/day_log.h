@@ -28,7 +28,7 @@ QString RenderLogLine(const QDateTime& time, int32_t responseTime, const Regiona
 
 struct DayLogContext {
     QString ExecutableFolder;
-    const Clock* Clock = nullptr;
+    const kestova::Clock* Clock = nullptr;
     // Read when the line is rendered, so a change of the regional settings
     // takes effect at the next line.
     std::function<RegionalSeparators()> Separators;

@@ -35,6 +35,12 @@ DecodedText DecodeText(const QByteArray& bytes);
 // Throws EEncodingError when the default code page cannot hold a character.
 QByteArray EncodeText(QStringView text, TextEncoding encoding);
 
+// The byte-order mark of an encoding; empty for the default code page.
+QByteArray ByteOrderMark(TextEncoding encoding);
+
+// The encoded text without the mark: what follows bytes already in a file.
+QByteArray EncodeTextBody(QStringView text, TextEncoding encoding);
+
 // Splits at CR LF, lone CR and lone LF; a break at the very end makes no empty
 // last line, an empty text gives no lines, and a NUL ends the text.
 QStringList SplitLines(QStringView text);

@@ -1,0 +1,14 @@
+#include "core/file_descriptor.h"
+
+#include <cerrno>
+
+namespace kestova {
+
+int FileDescriptor::Close() {
+    if (descriptor_ < 0) return 0;
+    const int result = ::close(descriptor_);
+    descriptor_ = -1;
+    return result == 0 ? 0 : errno;
+}
+
+}  // namespace kestova

@@ -1,0 +1,23 @@
+#pragma once
+// Small helpers around POSIX calls that the text file functions share.
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+namespace kestova {
+
+// The absolute form of a path, as the error messages name it.
+QString FullPath(const QString& path);
+
+// The path in the file system's own encoding.
+QByteArray NativePath(const QString& path);
+
+// Writes all bytes, resuming after short writes and interruptions. Returns 0,
+// or the errno of the write that failed.
+int WriteAll(int descriptor, QByteArrayView bytes);
+
+// flock() that resumes after interruptions. Returns 0 or errno.
+int LockFile(int descriptor, int operation);
+
+}  // namespace kestova

@@ -1,0 +1,107 @@
+#include "core/text_file.h"
+
+#include "core/code_page.h"
+#include "core/errors.h"
+#include "core/file_descriptor.h"
+#include "core/posix_io.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <cerrno>
+
+namespace kestova {
+
+namespace {
+
+const QByteArray kUtf8Mark("\xEF\xBB\xBF", 3);
+const QByteArray kUtf16LEMark("\xFF\xFE", 2);
+const QByteArray kUtf16BEMark("\xFE\xFF", 2);
+
+// Leaves a U+FEFF that follows the mark in the text: it is a character of it.
+QString DecodeUtf16(QByteArrayView bytes, QStringConverter::Encoding encoding) {
+    QStringDecoder decoder(encoding, QStringConverter::Flag::ConvertInitialBom);
+    return decoder.decode(bytes);
+}
+
+QByteArray EncodeUtf16(QStringView text, QStringConverter::Encoding encoding) {
+    QStringEncoder encoder(encoding);
+    return encoder.encode(text);
+}
+
+}  // namespace
+
+QByteArray ByteOrderMark(TextEncoding encoding) {
+    switch (encoding) {
+        case TextEncoding::Utf8:
+            return kUtf8Mark;
+        case TextEncoding::Utf16LE:
+            return kUtf16LEMark;
+        case TextEncoding::Utf16BE:
+            return kUtf16BEMark;
+        case TextEncoding::SystemDefault:
+            break;
+    }
+    return {};
+}
+
+QByteArray ReadWholeFile(const QString& path) {
+    const QString full = FullPath(path);
+    FileDescriptor file(::open(NativePath(full).constData(), O_RDONLY | O_CLOEXEC));
+    if (!file.IsOpen()) throw EFOpenError(full, SystemErrorDescription(errno));
+    // Others may read the file meanwhile, nobody may be writing it.
+    if (const int error = LockFile(file.Get(), LOCK_SH | LOCK_NB))
+        throw EFOpenError(full, SystemErrorDescription(error));
+
+    struct stat status {};
+    if (::fstat(file.Get(), &status) != 0) throw EFOpenError(full, SystemErrorDescription(errno));
+    if (S_ISDIR(status.st_mode)) throw EFOpenError(full, SystemErrorDescription(EISDIR));
+
+    QByteArray bytes;
+    if (status.st_size > 0) bytes.reserve(static_cast<qsizetype>(status.st_size));
+    char buffer[65536];
+    for (;;) {
+        const ssize_t count = ::read(file.Get(), buffer, sizeof buffer);
+        if (count < 0) {
+            if (errno == EINTR) continue;
+            throw EFOpenError(full, SystemErrorDescription(errno));
+        }
+        if (count == 0) break;
+        bytes.append(buffer, count);
+    }
+    return bytes;
+}
+
+DecodedText DecodeText(const QByteArray& bytes) {
+    const QByteArrayView view(bytes);
+    if (bytes.startsWith(kUtf8Mark))
+        return {DecodeCodePage(view.sliced(kUtf8Mark.size()), CodePage::Utf8), TextEncoding::Utf8};
+    if (bytes.startsWith(kUtf16LEMark))
+        return {DecodeUtf16(view.sliced(2), QStringConverter::Utf16LE), TextEncoding::Utf16LE};
+    if (bytes.startsWith(kUtf16BEMark))
+        return {DecodeUtf16(view.sliced(2), QStringConverter::Utf16BE), TextEncoding::Utf16BE};
+    return {DecodeCodePage(view, SystemCodePage()), TextEncoding::SystemDefault};
+}
+
+QByteArray EncodeTextBody(QStringView text, TextEncoding encoding) {
+    switch (encoding) {
+        case TextEncoding::Utf8:
+            return EncodeCodePage(text, CodePage::Utf8);
+        case TextEncoding::Utf16LE:
+            return EncodeUtf16(text, QStringConverter::Utf16LE);
+        case TextEncoding::Utf16BE:
+            return EncodeUtf16(text, QStringConverter::Utf16BE);
+        case TextEncoding::SystemDefault:
+            break;
+    }
+    return EncodeCodePage(text, SystemCodePage());
+}
+
+QByteArray EncodeText(QStringView text, TextEncoding encoding) {
+    return ByteOrderMark(encoding) + EncodeTextBody(text, encoding);
+}
+
+}  // namespace kestova

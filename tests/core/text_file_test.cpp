@@ -1,0 +1,176 @@
+#include "core/text_file.h"
+#include "core/errors.h"
+
+#include <gtest/gtest.h>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace kestova {
+namespace {
+
+QByteArray Bytes(const char* text, qsizetype size) {
+    return QByteArray(text, size);
+}
+
+struct EncodingCase {
+    const char* name;
+    QByteArray bytes;
+    TextEncoding encoding;
+    QString text;
+};
+
+// Each mark in, the same mark out; a file without one is in the default code
+// page (UTF-8 under the test's C.UTF-8 or C locale).
+TEST(TextFile, DecodesByMarkAndEncodesBackTheSameBytes) {
+    const EncodingCase cases[] = {
+        {"empty file", QByteArray(), TextEncoding::SystemDefault, QString()},
+        {"only a UTF-8 mark", Bytes("\xEF\xBB\xBF", 3), TextEncoding::Utf8, QString()},
+        {"only a UTF-16 LE mark", Bytes("\xFF\xFE", 2), TextEncoding::Utf16LE, QString()},
+        {"only a UTF-16 BE mark", Bytes("\xFE\xFF", 2), TextEncoding::Utf16BE, QString()},
+        {"UTF-8 with mark",
+         Bytes("\xEF\xBB\xBF"
+               "a\xC3\xB1o\r\n",
+               9),
+         TextEncoding::Utf8, u"año\r\n"_qs},
+        {"UTF-16 LE",
+         Bytes("\xFF\xFE"
+               "a\0\xF1\0\r\0\n\0",
+               10),
+         TextEncoding::Utf16LE, u"añ\r\n"_qs},
+        {"UTF-16 BE",
+         Bytes("\xFE\xFF"
+               "\0a\0\xF1\0\n",
+               8),
+         TextEncoding::Utf16BE, u"añ\n"_qs},
+        {"UTF-16 LE astral",
+         Bytes("\xFF\xFE"
+               "\x3D\xD8\x00\xDE",
+               6),
+         TextEncoding::Utf16LE, u"\U0001F600"_qs},
+        {"no mark, UTF-8", Bytes("a\xC3\xB1o", 4), TextEncoding::SystemDefault, u"año"_qs},
+        {"no mark, CR only", Bytes("a\rb\r", 4), TextEncoding::SystemDefault, u"a\rb\r"_qs},
+        {"no mark, NUL kept", Bytes("a\0b", 3), TextEncoding::SystemDefault,
+         QStringView(u"a\0b", 3).toString()},
+        {"mark again inside", Bytes("\xEF\xBB\xBF\xEF\xBB\xBFx", 7), TextEncoding::Utf8, u"\uFEFFx"_qs},
+        {"UTF-16 mark again", Bytes("\xFF\xFE\xFF\xFEx\0", 6), TextEncoding::Utf16LE, u"\uFEFFx"_qs},
+    };
+    for (const EncodingCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const DecodedText decoded = DecodeText(c.bytes);
+        EXPECT_EQ(decoded.Encoding, c.encoding);
+        EXPECT_EQ(decoded.Text, c.text);
+        EXPECT_EQ(EncodeText(decoded.Text, decoded.Encoding), c.bytes);
+    }
+}
+
+// Bytes that are not valid UTF-8 must come back unchanged after a load and a
+// save: Qt's own decoder would turn them into U+FFFD and lose them.
+TEST(TextFile, InvalidBytesWithoutMarkRoundTrip) {
+    const QByteArray cases[] = {
+        Bytes("caf\xE9\r\n", 6),       // Latin-1 é
+        Bytes("\xFF\xFE", 2).mid(1),   // a lone FE
+        Bytes("\xC3", 1),              // truncated sequence at the end
+        Bytes("\xC0\xAF", 2),          // overlong
+        Bytes("\xED\xA0\x80", 3),      // encoded surrogate
+        Bytes("\xF4\x90\x80\x80", 4),  // above U+10FFFF
+        Bytes("a\x80\xEF\xBB\xBF"
+              "b",
+              6),                          // a U+FEFF after an invalid byte
+        Bytes("\xE2\x82\xAC\xE2\x82", 5),  // valid euro then a cut one
+    };
+    for (const QByteArray& bytes : cases) {
+        SCOPED_TRACE(bytes.toHex().constData());
+        const DecodedText decoded = DecodeText(bytes);
+        EXPECT_EQ(decoded.Encoding, TextEncoding::SystemDefault);
+        EXPECT_FALSE(decoded.Text.contains(QChar(0xFFFD)));
+        EXPECT_EQ(EncodeText(decoded.Text, decoded.Encoding), bytes);
+    }
+    // The valid part still reads as text.
+    EXPECT_EQ(DecodeText(Bytes("caf\xE9", 4)).Text.left(3), u"caf"_qs);
+}
+
+TEST(TextFile, CharactersWithoutUtf8FormAreRefused) {
+    const QString loneHigh(QChar(0xD800));
+    const QString escapeOfAscii(QChar(0xDC41));  // an ASCII byte is never escaped
+    for (const QString& text : {loneHigh, escapeOfAscii}) {
+        EXPECT_THROW(EncodeText(text, TextEncoding::SystemDefault), EEncodingError);
+        EXPECT_THROW(EncodeText(text, TextEncoding::Utf8), EEncodingError);
+    }
+    try {
+        EncodeText(loneHigh, TextEncoding::Utf8);
+    } catch (const EEncodingError& error) {
+        EXPECT_EQ(error.Message(), QString::fromLatin1(kNoMappingForUnicode));
+    }
+}
+
+TEST(TextFile, ReadsWholeFileAndReportsTheFullPathOnFailure) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath("a.txt");
+    QByteArray big(200000, 'x');
+    big[123456] = '\0';
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(big);
+    }
+    EXPECT_EQ(ReadWholeFile(path), big);
+
+    struct Failure {
+        QString path;
+        QString message;
+    };
+    const Failure failures[] = {
+        {folder.filePath("missing.txt"), QStringLiteral("Cannot open file \"%1\". No such file or directory")
+                                             .arg(folder.filePath("missing.txt"))},
+        {folder.path(), QStringLiteral("Cannot open file \"%1\". Is a directory").arg(folder.path())},
+    };
+    for (const Failure& failure : failures) {
+        try {
+            ReadWholeFile(failure.path);
+            ADD_FAILURE() << "no error for " << failure.path.toStdString();
+        } catch (const EFOpenError& error) {
+            EXPECT_EQ(error.Message(), failure.message);
+        }
+    }
+}
+
+TEST(TextFile, ReplaceCreatesAndReplacesLeavingNothingElse) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath("n.todo");
+    ReplaceFile(path, "first");
+    EXPECT_EQ(ReadWholeFile(path), "first");
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+    ReplaceFile(path, QByteArray());
+    EXPECT_EQ(ReadWholeFile(path), QByteArray());
+    EXPECT_EQ(QFile::permissions(path),
+              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadUser | QFile::WriteUser);
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"n.todo"});
+}
+
+TEST(TextFile, ReplaceFailsToCreateWithTheSystemReason) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(QDir(folder.path()).mkdir("taken"));
+    struct Failure {
+        QString path;
+        const char* reason;
+    };
+    const Failure failures[] = {
+        {folder.filePath("no/such/folder/x.log"), "No such file or directory"},
+        {folder.filePath("taken"), "Is a directory"},
+    };
+    for (const Failure& failure : failures) {
+        try {
+            ReplaceFile(failure.path, "x");
+            ADD_FAILURE() << "no error for " << failure.path.toStdString();
+        } catch (const EFCreateError& error) {
+            EXPECT_EQ(error.Message(),
+                      QStringLiteral("Cannot create file \"%1\". %2").arg(failure.path, failure.reason));
+        }
+    }
+    EXPECT_TRUE(QFileInfo(folder.filePath("taken")).isDir());
+}
+
+}  // namespace
+}  // namespace kestova
