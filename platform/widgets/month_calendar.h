@@ -7,6 +7,7 @@
 // for a keyboard move.
 
 #include <QCalendarWidget>
+#include <QColor>
 #include <QDate>
 #include <functional>
 
@@ -19,4 +20,18 @@ public:
     void SetDate(const QDate& date) { setSelectedDate(date); }
 
     std::function<void()> OnClick;
+
+    // The colour of the ring drawn around today's day.
+    static QColor TodayRingColor();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintCell(QPainter* painter, const QRect& rect, QDate date) const override;
+
+private:
+    void WatchMouse(QObject* object);
+    bool Contains(const QObject* object) const;
+
+    // A left press seen inside the calendar whose release is still to come.
+    bool leftPressed_ = false;
 };

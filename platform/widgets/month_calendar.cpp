@@ -1,0 +1,87 @@
+#include "platform/widgets/month_calendar.h"
+
+#include <QChildEvent>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTimer>
+#include <QWidget>
+
+QColor TMonthCalendar::TodayRingColor() {
+    return QColor(200, 30, 30);
+}
+
+TMonthCalendar::TMonthCalendar(QWidget* parent) : QCalendarWidget(parent) {
+    setSelectionMode(QCalendarWidget::SingleSelection);
+    setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    setGridVisible(false);
+    setFirstDayOfWeek(QLocale::system().firstDayOfWeek());
+    // The widest span the calendar accepts; no date is out of reach.
+    setDateRange(QDate(1, 1, 1), QDate(9999, 12, 31));
+    setSelectedDate(QDate(2013, 10, 9));
+    setCurrentPage(2013, 10);
+    WatchMouse(this);
+}
+
+void TMonthCalendar::WatchMouse(QObject* object) {
+    object->installEventFilter(this);
+    for (QObject* child : object->children()) WatchMouse(child);
+}
+
+bool TMonthCalendar::Contains(const QObject* object) const {
+    for (; object; object = object->parent()) {
+        if (object == this) return true;
+    }
+    return false;
+}
+
+bool TMonthCalendar::eventFilter(QObject* watched, QEvent* event) {
+    // While the year is edited the base class filters the whole application
+    // through this same function, so an event may come here twice and from
+    // objects that are not ours. Each case below is idempotent and only looks
+    // at the calendar's own objects, its popup menus included.
+    if (!Contains(watched)) return QCalendarWidget::eventFilter(watched, event);
+    switch (event->type()) {
+        case QEvent::ChildAdded:
+            // Menus and editors that the calendar makes later are watched too.
+            WatchMouse(static_cast<QChildEvent*>(event)->child());
+            break;
+        case QEvent::MouseButtonPress: {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() == Qt::LeftButton) leftPressed_ = true;
+            break;
+        }
+        case QEvent::MouseButtonDblClick:
+            // The second press of a double click is no click of its own.
+            if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) leftPressed_ = false;
+            break;
+        case QEvent::MouseButtonRelease: {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            if (mouse->button() != Qt::LeftButton || !leftPressed_) break;
+            leftPressed_ = false;
+            const auto* widget = qobject_cast<QWidget*>(watched);
+            if (widget && widget->rect().contains(mouse->position().toPoint())) {
+                // Runs once the calendar has handled the release: the day is
+                // selected, the month paged.
+                QTimer::singleShot(0, this, [this] {
+                    if (OnClick) OnClick();
+                });
+            }
+            break;
+        }
+        default:
+            break;
+    }
+    return QCalendarWidget::eventFilter(watched, event);
+}
+
+void TMonthCalendar::paintCell(QPainter* painter, const QRect& rect, QDate date) const {
+    QCalendarWidget::paintCell(painter, rect, date);
+    if (date != QDate::currentDate() || date.month() != monthShown() || date.year() != yearShown()) return;
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing, false);
+    painter->setPen(QPen(TodayRingColor(), 1));
+    painter->setBrush(Qt::NoBrush);
+    painter->drawEllipse(rect.adjusted(1, 1, -2, -2));
+    painter->restore();
+}
