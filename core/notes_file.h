@@ -1,0 +1,26 @@
+#pragma once
+// The notes file: the executable's path with the extension ".todo", holding
+// the notes page's text in the encoding it was found in.
+
+#include "core/text_file.h"
+
+#include <QString>
+#include <optional>
+
+namespace kestova {
+
+// The extension (from the last "." after the last "/") replaced by ".todo",
+// or ".todo" appended to a name without one.
+QString NotesFilePath(const QString& executablePath);
+
+// Nothing when no file (or a folder) of that name exists. Otherwise the text,
+// cut at the first NUL, with every CR LF, lone CR and lone LF made CR LF, and
+// the encoding found. Throws EFOpenError.
+std::optional<DecodedText> LoadNotesFile(const QString& path);
+
+// Writes the text unchanged in the encoding remembered from the load (with
+// its mark), or in the default code page without a mark when none was
+// loaded. Throws EFCreateError, EWriteError, EEncodingError.
+void SaveNotesFile(const QString& path, const QString& text, std::optional<TextEncoding> encoding);
+
+}  // namespace kestova
