@@ -2,20 +2,22 @@
 // The day chart: a line chart of one series drawn as a cardinal spline, its
 // title, the bottom axis of the points' labels and the left axis of values
 // from 0, rendered on screen and into an image of the chart's size.
+//
+// Mouse: dragging with the left button to the right and down zooms into the
+// rectangle dragged; dragging it to the left or up returns to the automatic
+// ranges. Dragging with the right button pans. The wheel does nothing.
 
 #include "core/day_series.h"
+#include "platform/chart/chart_types.h"
 
 #include <QColor>
 #include <QImage>
+#include <QPoint>
 #include <QString>
 #include <QVector>
 #include <QWidget>
 #include <functional>
-
-struct ChartPoint {
-    double Value;
-    QString Label;
-};
+#include <optional>
 
 // The line series: points at horizontal positions 0, 1, 2, ...
 class TLineSeries : public kestova::DaySeriesSink {
@@ -36,6 +38,8 @@ private:
 class TChart : public QWidget {
     Q_OBJECT
 public:
+    // The texts start as the program's: "Tiempo de PING a lo largo del día",
+    // "Hora" and "Time (milisegundos)".
     explicit TChart(QWidget* parent = nullptr);
 
     TLineSeries& Series() { return series_; }
@@ -49,14 +53,29 @@ public:
     void SetTitle(const QString& title);
     void SetBottomAxisTitle(const QString& title);
     void SetLeftAxisTitle(const QString& title);
+    const kestova::chart::ChartTexts& Texts() const { return texts_; }
+
+    // The ranges set by zooming or panning; empty when automatic.
+    const kestova::chart::ChartView& View() const { return view_; }
+    void UndoZoom();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
+    enum class Drag { None, Zoom, Pan };
+
+    void ZoomTo(QPoint from, QPoint to);
+    void PanBy(QPoint from, QPoint to);
+
     TLineSeries series_;
-    QString title_, bottomTitle_, leftTitle_;
+    kestova::chart::ChartTexts texts_;
+    kestova::chart::ChartView view_;
+    Drag drag_ = Drag::None;
+    QPoint dragStart_, dragNow_;
+    kestova::chart::ChartView viewAtDragStart_;
 };

@@ -1,0 +1,128 @@
+#include "platform/chart/chart.h"
+
+#include "platform/chart/chart_layout.h"
+#include "platform/chart/chart_renderer.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWheelEvent>
+
+using kestova::chart::AxisRange;
+using kestova::chart::ChartLayout;
+
+namespace {
+
+ChartLayout LayoutOf(const TChart& chart, const kestova::chart::ChartView& view) {
+    return kestova::chart::LayoutChart(chart.size(), chart.Series().Points(), view,
+                                       kestova::chart::DefaultChartFonts());
+}
+
+}  // namespace
+
+TChart::TChart(QWidget* parent) : QWidget(parent) {
+    texts_.Title = QStringLiteral("Tiempo de PING a lo largo del d\u00eda");
+    texts_.BottomTitle = QStringLiteral("Hora");
+    texts_.LeftTitle = QStringLiteral("Time (milisegundos)");
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    series_.OnChanged = [this] { update(); };
+}
+
+QImage TChart::TeeCreateBitmap() const {
+    QImage image(size(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    if (image.isNull()) return image;
+    QPainter painter(&image);
+    kestova::chart::RenderChart(painter, LayoutOf(*this, view_), series_.Points(), texts_,
+                                kestova::chart::DefaultChartFonts());
+    return image;
+}
+
+void TChart::SetTitle(const QString& title) {
+    texts_.Title = title;
+    update();
+}
+
+void TChart::SetBottomAxisTitle(const QString& title) {
+    texts_.BottomTitle = title;
+    update();
+}
+
+void TChart::SetLeftAxisTitle(const QString& title) {
+    texts_.LeftTitle = title;
+    update();
+}
+
+void TChart::UndoZoom() {
+    view_ = {};
+    update();
+}
+
+void TChart::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    kestova::chart::RenderChart(painter, LayoutOf(*this, view_), series_.Points(), texts_,
+                                kestova::chart::DefaultChartFonts());
+    if (drag_ == Drag::Zoom) {
+        // The zoom rectangle inverts what lies under it, so it shows on any
+        // colour and a second drawing would take it away again.
+        painter.setCompositionMode(QPainter::RasterOp_NotSourceXorDestination);
+        painter.setPen(QPen(Qt::black, 0));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(QRect(dragStart_, dragNow_).normalized());
+    }
+}
+
+void TChart::mousePressEvent(QMouseEvent* event) {
+    if (drag_ != Drag::None) return;
+    if (event->button() == Qt::LeftButton)
+        drag_ = Drag::Zoom;
+    else if (event->button() == Qt::RightButton)
+        drag_ = Drag::Pan;
+    else
+        return;
+    dragStart_ = dragNow_ = event->position().toPoint();
+    viewAtDragStart_ = view_;
+}
+
+void TChart::mouseMoveEvent(QMouseEvent* event) {
+    if (drag_ == Drag::None) return;
+    dragNow_ = event->position().toPoint();
+    if (drag_ == Drag::Pan) PanBy(dragStart_, dragNow_);
+    update();
+}
+
+void TChart::mouseReleaseEvent(QMouseEvent* event) {
+    const bool zoomEnds = drag_ == Drag::Zoom && event->button() == Qt::LeftButton;
+    const bool panEnds = drag_ == Drag::Pan && event->button() == Qt::RightButton;
+    if (!zoomEnds && !panEnds) return;
+    dragNow_ = event->position().toPoint();
+    drag_ = Drag::None;
+    if (zoomEnds) ZoomTo(dragStart_, dragNow_);
+    if (panEnds) PanBy(dragStart_, dragNow_);
+    update();
+}
+
+void TChart::wheelEvent(QWheelEvent* event) {
+    event->accept();
+}
+
+void TChart::ZoomTo(QPoint from, QPoint to) {
+    const QPoint delta = to - from;
+    if (delta.x() < 0 || delta.y() < 0) {
+        view_ = {};
+        return;
+    }
+    if (delta.x() == 0 || delta.y() == 0) return;  // a click, or a line: nothing to zoom into
+    const ChartLayout layout = LayoutOf(*this, view_);
+    view_.Bottom = AxisRange{layout.PositionAt(from.x()), layout.PositionAt(to.x())};
+    view_.Left = AxisRange{layout.ValueAt(to.y()), layout.ValueAt(from.y())};
+}
+
+void TChart::PanBy(QPoint from, QPoint to) {
+    // Measured against the view when the drag began, so the point under the
+    // mouse stays under it.
+    const ChartLayout layout = LayoutOf(*this, viewAtDragStart_);
+    const double along = layout.PositionAt(from.x()) - layout.PositionAt(to.x());
+    const double up = layout.ValueAt(from.y()) - layout.ValueAt(to.y());
+    view_.Bottom = AxisRange{layout.Bottom.Minimum + along, layout.Bottom.Maximum + along};
+    view_.Left = AxisRange{layout.Left.Minimum + up, layout.Left.Maximum + up};
+}

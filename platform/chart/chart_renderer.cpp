@@ -1,0 +1,168 @@
+#include "platform/chart/chart_renderer.h"
+
+#include "platform/chart/cardinal_spline.h"
+#include "platform/chart/label_layout.h"
+
+#include <QFontMetricsF>
+#include <QHash>
+#include <algorithm>
+#include <cmath>
+
+namespace kestova::chart {
+
+namespace {
+
+// Qt strokes a cosmetic pen of 1 pixel along its fast path; any other width,
+// or a scaled painter, makes a full day's curve take seconds.
+QPen HairlinePen(const QColor& color, Qt::PenStyle style = Qt::SolidLine) {
+    QPen pen(color, 1, style);
+    pen.setCosmetic(true);
+    return pen;
+}
+
+// The visible range of point indices, one more on either side.
+std::pair<int, int> IndexRange(const ChartLayout& layout, int count, int extra) {
+    const double first = std::max(0.0, std::ceil(layout.Bottom.Minimum) - extra);
+    const double last = std::min(count - 1.0, std::floor(layout.Bottom.Maximum) + extra);
+    return {static_cast<int>(first), static_cast<int>(last)};
+}
+
+double PixelCenter(double coordinate) {
+    return std::floor(coordinate) + 0.5;
+}
+
+void DrawGrid(QPainter& painter, const ChartLayout& layout, const QVector<double>& bottomXs) {
+    painter.setPen(HairlinePen(QColor(192, 192, 192), Qt::DotLine));
+    const QRectF& plot = layout.Plot;
+    for (double value : layout.LeftLabels) {
+        const double y = PixelCenter(layout.YOf(value));
+        if (y > plot.top() && y < plot.bottom())
+            painter.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
+    }
+    for (double x : bottomXs)
+        if (x > plot.left() && x < plot.right())
+            painter.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
+}
+
+void DrawCurve(QPainter& painter, const ChartLayout& layout, const QVector<ChartPoint>& points,
+               RenderOptions options) {
+    const QPainterPath curve = CardinalSpline(CurvePoints(layout, points, options.Decimate));
+    if (curve.isEmpty()) return;
+    painter.save();
+    painter.setClipRect(layout.ClipArea());
+    painter.setBrush(Qt::NoBrush);
+    // The outline first, then the line along the same path.
+    painter.setPen(HairlinePen(kOutlineColor));
+    painter.drawPath(curve);
+    painter.setPen(HairlinePen(kLineColor));
+    painter.drawPath(curve);
+    painter.restore();
+}
+
+void DrawLeftAxis(QPainter& painter, const ChartLayout& layout, const QFont& font) {
+    const QFontMetricsF metrics(font);
+    const QRectF& plot = layout.Plot;
+    painter.setFont(font);
+    for (double value : layout.LeftLabels) {
+        const double y = PixelCenter(layout.YOf(value));
+        if (y < plot.top() - 0.5 || y > plot.bottom() + 0.5) continue;
+        painter.setPen(HairlinePen(Qt::black));
+        painter.drawLine(QPointF(plot.left() - 4, y), QPointF(plot.left(), y));
+        const QString text = QString::number(value, 'f', layout.LeftDecimals);
+        const double x = plot.left() - 6 - metrics.horizontalAdvance(text);
+        painter.drawText(QPointF(x, y + (metrics.ascent() - metrics.descent()) / 2), text);
+    }
+}
+
+void DrawTitles(QPainter& painter, const ChartLayout& layout, const ChartTexts& texts,
+                const ChartFonts& fonts) {
+    painter.setPen(Qt::black);
+    painter.setFont(fonts.Title);
+    const QFontMetricsF title(fonts.Title);
+    painter.drawText(
+        QPointF((layout.Chart.width() - title.horizontalAdvance(texts.Title)) / 2, layout.TitleBaseline),
+        texts.Title);
+
+    const QFontMetricsF axis(fonts.AxisTitles);
+    painter.setFont(fonts.AxisTitles);
+    const QRectF& plot = layout.Plot;
+    painter.drawText(QPointF(plot.center().x() - axis.horizontalAdvance(texts.BottomTitle) / 2,
+                             layout.BottomTitleBaseline),
+                     texts.BottomTitle);
+    painter.save();
+    painter.translate(layout.LeftTitleCenterX, plot.center().y());
+    painter.rotate(-90);
+    painter.drawText(
+        QPointF(-axis.horizontalAdvance(texts.LeftTitle) / 2, (axis.ascent() - axis.descent()) / 2),
+        texts.LeftTitle);
+    painter.restore();
+}
+
+}  // namespace
+
+QVector<QPointF> CurvePoints(const ChartLayout& layout, const QVector<ChartPoint>& points, bool decimate) {
+    QVector<QPointF> device;
+    const auto [first, last] = IndexRange(layout, static_cast<int>(points.size()), 1);
+    if (last < first) return device;
+    device.reserve(last - first + 1);
+    for (int i = first; i <= last; ++i) device.append(QPointF(layout.XOf(i), layout.YOf(points[i].Value)));
+    const double density = device.size() / std::max(layout.Plot.width(), 1.0);
+    if (decimate && density >= kDecimationDensity) return DecimateByColumn(device);
+    return device;
+}
+
+QVector<int> WrittenBottomLabels(const ChartLayout& layout, const QVector<ChartPoint>& points,
+                                 const QFont& labelFont) {
+    const QFontMetricsF metrics(labelFont);
+    const auto [first, last] = IndexRange(layout, static_cast<int>(points.size()), 0);
+    // A day repeats each label for every point of its minute.
+    QHash<QString, double> widths;
+    QVector<int> written = WrittenLabels(
+        std::max(0, last - first + 1), [&](int i) { return layout.XOf(first + i); },
+        [&](int i) -> std::optional<double> {
+            const QString& label = points[first + i].Label;
+            if (label.isEmpty()) return std::nullopt;
+            auto found = widths.constFind(label);
+            if (found == widths.constEnd()) found = widths.insert(label, metrics.horizontalAdvance(label));
+            return *found;
+        });
+    for (int& index : written) index += first;
+    return written;
+}
+
+void RenderChart(QPainter& painter, const ChartLayout& layout, const QVector<ChartPoint>& points,
+                 const ChartTexts& texts, const ChartFonts& fonts, RenderOptions options) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    painter.fillRect(layout.Chart, Qt::white);
+
+    const QVector<int> labels = WrittenBottomLabels(layout, points, fonts.Labels);
+    QVector<double> labelXs;
+    for (int index : labels) labelXs.append(PixelCenter(layout.XOf(index)));
+
+    DrawGrid(painter, layout, labelXs);
+    DrawCurve(painter, layout, points, options);
+
+    const QRectF& plot = layout.Plot;
+    painter.setPen(HairlinePen(Qt::black));
+    painter.drawLine(plot.topLeft(), plot.bottomLeft());
+    painter.drawLine(plot.bottomLeft(), plot.bottomRight());
+    DrawLeftAxis(painter, layout, fonts.Labels);
+
+    const QFontMetricsF metrics(fonts.Labels);
+    painter.setFont(fonts.Labels);
+    for (qsizetype i = 0; i < labels.size(); ++i) {
+        const double x = labelXs[i];
+        painter.setPen(HairlinePen(Qt::black));
+        painter.drawLine(QPointF(x, plot.bottom()), QPointF(x, plot.bottom() + 4));
+        const QString& text = points[labels[i]].Label;
+        painter.drawText(QPointF(layout.XOf(labels[i]) - metrics.horizontalAdvance(text) / 2,
+                                 layout.BottomLabelsTop + metrics.ascent()),
+                         text);
+    }
+    DrawTitles(painter, layout, texts, fonts);
+    painter.restore();
+}
+
+}  // namespace kestova::chart

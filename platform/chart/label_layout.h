@@ -1,0 +1,28 @@
+#pragma once
+// Which of the bottom axis labels are written: each takes up its text width
+// plus 10 % on each side (the first its text width alone), centred on its
+// point, and is written only where it does not overlap the label written
+// before it; touching is allowed and empty labels are never written.
+
+#include <QVector>
+#include <functional>
+#include <optional>
+
+namespace kestova::chart {
+
+// The horizontal extent a label takes up on the axis.
+struct LabelSpan {
+    double Left;
+    double Right;
+};
+
+LabelSpan SpanOfLabel(double center, double textWidth, bool first);
+
+// The indices of the labels that are written, ascending. Centres must ascend
+// with the index; textWidth gives nullopt for an empty label. Labels whose
+// centre lies left of the last written span's end cannot be written, so they
+// are skipped without being measured: a full day has 86,400 of them.
+QVector<int> WrittenLabels(int count, const std::function<double(int)>& center,
+                           const std::function<std::optional<double>(int)>& textWidth);
+
+}  // namespace kestova::chart

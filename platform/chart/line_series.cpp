@@ -1,0 +1,15 @@
+#include "platform/chart/chart.h"
+
+// Every point is drawn in the series' colour, whatever colour it is given:
+// the loader passes the marker for the series' own colour, and the day chart
+// has no other use for per-point colours.
+
+void TLineSeries::Clear() {
+    points_.clear();
+    if (OnChanged) OnChanged();
+}
+
+void TLineSeries::Add(double value, const QString& label, uint32_t /*color*/) {
+    points_.append(ChartPoint{value, label});
+    if (OnChanged) OnChanged();
+}

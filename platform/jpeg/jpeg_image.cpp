@@ -1,0 +1,19 @@
+#include "platform/jpeg/jpeg_image.h"
+
+#include "core/text_file.h"
+#include "platform/jpeg/jpeg_encoder.h"
+
+void TJPEGImage::Assign(const QImage& image) {
+    // 24-bit colour: whatever alpha the image has plays no part.
+    pixels_ = image.convertToFormat(QImage::Format_RGB888);
+}
+
+QByteArray TJPEGImage::Encode() const {
+    return kestova::jpeg::EncodeRgb(pixels_, CompressionQuality);
+}
+
+void TJPEGImage::SaveToFile(const QString& path) const {
+    // Encoded before the file is touched: an encoder failure leaves any
+    // existing picture as it was.
+    kestova::ReplaceFile(path, Encode());
+}
