@@ -1,0 +1,201 @@
+#pragma once
+// The program's one window: a header panel over three pages (day chart,
+// configuration, notes), the probe timer and its cycle, the tray icon and its
+// menu, and the single way out through the tray menu's "&Close".
+//
+// The components are public, as the window's parts that its handlers, the
+// start-up code and the tests reach by name; the window's own state (ini,
+// dirName, fName and what the pages remember) is private. Every handler runs
+// inside Guarded, so an error it raises ends in the error box.
+
+#include "core/clock.h"
+#include "core/probe_result.h"
+#include "core/regional_separators.h"
+#include "core/text_file.h"
+#include "core/wbem_interfaces.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QWidget>
+#include <cstdint>
+#include <optional>
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QPushButton;
+class QSessionManager;
+class TChart;
+class TLineSeries;
+class TMonthCalendar;
+class TPageControl;
+class TSpinEdit;
+class TTimer;
+class TTrayIcon;
+
+class TForm2 : public QWidget {
+    Q_OBJECT
+public:
+    // What the window needs from outside: where the executable lies (the log
+    // folder and the notes file are beside it), the clock, and the
+    // management service the probe asks.
+    struct Environment {
+        QString ExecutablePath;
+        const kestova::Clock* Clock;
+        kestova::SWbemLocatorFactory CreateLocator;
+    };
+
+    // The private message the show handler posts to the window itself.
+    static constexpr int WM_AFTERSHOW = 1324;
+
+    // Lines the trace memo keeps: those of the last 1,000 probe cycles, four
+    // lines at most each (three trace lines and an error line).
+    static constexpr int kTraceCycles = 1000;
+    static constexpr int kTraceLineLimit = 4 * kTraceCycles;
+
+    // The largest notes text the notes page takes, in characters.
+    static constexpr qsizetype kNotesCapacity = qsizetype(64) * 1024 * 1024;
+    // The notes page before any file is loaded: one empty line.
+    static constexpr const char* kInitialNotes = "\r\n";
+
+    explicit TForm2(Environment environment, QWidget* parent = nullptr);
+    ~TForm2() override;
+
+    // The notes save of the exit sequence, also run when the session ends.
+    void SaveNotes();
+
+    // The window's state, read-only, for the start-up code and the tests.
+    bool Ini() const { return ini; }
+    const QString& DirName() const { return dirName; }
+    const QString& FName() const { return fName; }
+    QDate ChartDay() const { return chartDay_; }
+    // The path the notes are saved to; another file than the notes file when
+    // that file could not be loaded at start-up.
+    QString NotesSavePath() const;
+
+    // The components, in the order of the window's layout.
+    TPageControl* PageControl1;
+    QWidget* TabSheet1;
+    QWidget* TabSheet2;
+    QLabel* Panel1;
+    QLabel* Label1;
+    QLineEdit* edtHost;
+    TSpinEdit* edtIntervalo;
+    QLabel* Label2;
+    QLabel* Label3;
+    TSpinEdit* edtReintentos;
+    TTimer* Timer1;
+    TTrayIcon* TrayIcon1;
+    QLabel* Image1;
+    QLabel* Label4;
+    QLabel* LinkLabel1;
+    QPushButton* Button1;
+    QPlainTextEdit* Memo1;
+    TChart* Chart1;
+    TLineSeries* Series1;
+    QPushButton* btnUpdateGraph;
+    TMonthCalendar* MonthCalendar1;
+    QLabel* Label5;
+    QPushButton* Button3;
+    QPushButton* Button4;
+    QPushButton* Button5;
+    QObject* ActionList1;
+    QAction* ActionClose;
+    QMenu* PopupMenu1;
+    QAction* Restaurar1;
+    QAction* ActionRestaurar;
+    QAction* Close1;
+    QPushButton* btnGrabarImagen;
+    QAction* N1;
+    QAction* miUltimo;
+    QAction* ActionGrabarGrafico;
+    QAction* Grabargrfico1;
+    QAction* N2;
+    QWidget* TabSheet3;
+    QPlainTextEdit* mmTODO;
+    QPushButton* Button2;
+
+    // The handlers, named after their component and event.
+    void FormCreate(QObject* Sender);
+    void FormShow(QObject* Sender);
+    void FormCloseQuery(QObject* Sender, bool& CanClose);
+    void WMAfterShow();
+    void Timer1Timer(QObject* Sender);
+    void Button1Click(QObject* Sender);
+    void edtIntervaloChange(QObject* Sender);
+    void MonthCalendar1Click(QObject* Sender);
+    void btnUpdateGraphClick(QObject* Sender);
+    void ActionGrabarGraficoExecute(QObject* Sender);
+    void Button4Click(QObject* Sender);
+    void Button3Click(QObject* Sender);
+    void TrayIcon1DblClick(QObject* Sender);
+    void ActionRestaurarExecute(QObject* Sender);
+    void ActionCloseExecute(QObject* Sender);
+    void Close1Click(QObject* Sender);
+
+    // The notes page's text: lines separated by CR LF, exactly as saved.
+    QString NotesText() const;
+    void SetNotesText(const QString& text);
+
+protected:
+    bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    // Layout (form2_layout.cpp).
+    void BuildWindow();
+    void BuildHeader();
+    void BuildChartPage();
+    void BuildConfigurationPage();
+    void BuildNotesPage();
+    void BuildActions();
+    void BuildTray();
+    void ConnectHandlers();
+
+    // Navigation (form2_navigation.cpp): an accelerator letter typed without
+    // Alt while a button has the focus.
+    bool DialogChar(QChar letter);
+
+    // The core's operations, with what the window supplies to them.
+    kestova::ProbeResult QueryPingStatus(const QString& host);
+    void AppendLogEntry(int32_t responseTime);
+    void LoadDayChart(const QDateTime& date);
+    void Trace(const QString& line);
+    static uint32_t IntervalPeriod(int seconds);
+    QString ExecutableFolder() const;
+
+    // The notes file (form2_notes_page.cpp).
+    void LoadNotes();
+
+    // The session manager asks before log-off or shutdown.
+    void CommitDataRequest(QSessionManager& manager);
+
+    Environment environment_;
+    kestova::RegionalSeparators separators_;
+
+    QString fName;
+    QString dirName;
+    bool ini = false;
+
+    // The day the chart holds: the day of its last load. The picture export
+    // names its file after it.
+    QDate chartDay_;
+    // True while a probe cycle runs, so a tick handled by a nested event loop
+    // inside the cycle does not start a second one.
+    bool cycleRunning_ = false;
+    // Set by the exit sequence just before it asks the application to quit,
+    // so the window's closing at quit is not taken for a close request.
+    bool quitting_ = false;
+    // The notes file's encoding when it was loaded; none when it did not
+    // exist (a new file gets the system's default code page).
+    std::optional<kestova::TextEncoding> notesEncoding_;
+    // The notes file exists but could not be loaded: the save then goes to a
+    // file beside it, never over it.
+    bool notesLoadFailed_ = false;
+};

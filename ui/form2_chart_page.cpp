@@ -1,0 +1,36 @@
+// The day chart page: loading a day's log into the chart and exporting the
+// chart as a JPEG picture into the log folder.
+
+#include "core/day_log.h"
+#include "core/day_series_loader.h"
+#include "platform/chart/chart.h"
+#include "platform/jpeg/jpeg_image.h"
+#include "platform/widgets/month_calendar.h"
+#include "platform/widgets/timer.h"
+#include "ui/form2.h"
+
+void TForm2::MonthCalendar1Click(QObject* /*Sender*/) {
+    LoadDayChart(QDateTime(MonthCalendar1->Date(), QTime()));
+}
+
+void TForm2::btnUpdateGraphClick(QObject* /*Sender*/) {
+    LoadDayChart(environment_.Clock->Now());
+}
+
+void TForm2::LoadDayChart(const QDateTime& date) {
+    // The chart stands for this day from now on, also when the load fails
+    // part-way and the chart keeps what was read before the failure.
+    chartDay_ = date.date();
+    kestova::LoadDayChart(ExecutableFolder(), date, separators_.Decimal, dirName, *Timer1, *Series1);
+}
+
+void TForm2::ActionGrabarGraficoExecute(QObject* /*Sender*/) {
+    const QImage bitmap = Chart1->TeeCreateBitmap();
+    TJPEGImage jpeg;
+    jpeg.CompressionQuality = 95;
+    jpeg.Assign(bitmap);
+    // Named after the day the chart shows, so that exporting a past day
+    // never replaces the picture of today. The log folder is not created
+    // here: without it the save fails.
+    jpeg.SaveToFile(dirName + QLatin1Char('/') + kestova::DayStamp(chartDay_) + QStringLiteral(".jpg"));
+}

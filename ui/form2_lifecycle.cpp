@@ -1,0 +1,147 @@
+// The life of the window: creation, every showing and the after-show
+// message, hiding to the tray instead of closing, restoring from it, and the
+// single way out through the tray menu's "&Close".
+
+#include "core/day_log.h"
+#include "platform/widgets/spin_edit.h"
+#include "platform/widgets/timer.h"
+#include "ui/error_box.h"
+#include "ui/form2.h"
+#include "ui/page_control.h"
+#include "ui/tray_icon.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QSessionManager>
+#include <QShowEvent>
+
+TForm2::TForm2(Environment environment, QWidget* parent)
+    : QWidget(parent),
+      environment_(std::move(environment)),
+      separators_(kestova::SeparatorsOf(QLocale::system())) {
+    BuildWindow();
+    ConnectHandlers();
+    // An error of the creation handler is shown and the creation goes on.
+    kestova::Guarded([this] { FormCreate(this); });
+}
+
+TForm2::~TForm2() = default;
+
+void TForm2::FormCreate(QObject* /*Sender*/) {
+    ini = true;
+    PageControl1->SetActivePageIndex(0);
+    // One clock reading gives the log folder, today's log file and the day
+    // the chart stands for until its first load.
+    const QDateTime now = environment_.Clock->Now();
+    fName = kestova::GetLogFileName(ExecutableFolder(), now, dirName);
+    chartDay_ = now.date();
+    LoadNotes();
+}
+
+void TForm2::FormShow(QObject* /*Sender*/) {
+    Timer1->SetInterval(IntervalPeriod(edtIntervalo->Value()));
+    Timer1->SetEnabled(true);
+    // Hiding is refused while the window is being shown; the posted message
+    // runs once the showing has completed.
+    QCoreApplication::postEvent(this, new QEvent(static_cast<QEvent::Type>(WM_AFTERSHOW)));
+}
+
+void TForm2::WMAfterShow() {
+    // Only the first showing puts the window away by itself.
+    if (ini) {
+        ini = false;
+        TrayIcon1->SetVisible(true);
+        hide();
+    }
+    LoadDayChart(environment_.Clock->Now());
+}
+
+bool TForm2::event(QEvent* event) {
+    if (event->type() == static_cast<QEvent::Type>(WM_AFTERSHOW)) {
+        kestova::Guarded([this] { WMAfterShow(); });
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void TForm2::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // A spontaneous show comes from the window system (un-minimising): that
+    // is no showing of a hidden window.
+    if (!event->spontaneous()) kestova::Guarded([this] { FormShow(this); });
+}
+
+void TForm2::FormCloseQuery(QObject* /*Sender*/, bool& CanClose) {
+    CanClose = false;
+    ActionCloseExecute(ActionClose);
+}
+
+void TForm2::closeEvent(QCloseEvent* event) {
+    // The application closes its windows as it quits; only then does the
+    // window really close.
+    if (quitting_) {
+        event->accept();
+        return;
+    }
+    bool canClose = true;
+    kestova::Guarded([this, &canClose] { FormCloseQuery(this, canClose); });
+    if (canClose)
+        event->accept();
+    else
+        event->ignore();
+}
+
+void TForm2::CommitDataRequest(QSessionManager& manager) {
+    // Log-off and shutdown are answered like a close request: refused, and
+    // the window goes to the tray.
+    manager.cancel();
+    kestova::Guarded([this] {
+        bool canClose = true;
+        FormCloseQuery(this, canClose);
+    });
+}
+
+void TForm2::ActionCloseExecute(QObject* /*Sender*/) {
+    // The icon comes before the window goes, so one of them always shows.
+    TrayIcon1->SetVisible(true);
+    hide();
+}
+
+void TForm2::ActionRestaurarExecute(QObject* /*Sender*/) {
+    // A window sent to the tray while minimised comes back minimised.
+    if (windowState() & Qt::WindowMinimized) {
+        showMinimized();
+    } else {
+        show();
+        raise();
+        activateWindow();
+    }
+    TrayIcon1->SetVisible(false);
+}
+
+void TForm2::TrayIcon1DblClick(QObject* /*Sender*/) {
+    ActionRestaurarExecute(ActionRestaurar);
+}
+
+void TForm2::Close1Click(QObject* /*Sender*/) {
+    // No probe cycle runs during the exit. A failing step leaves the sequence
+    // here, with the program in the tray and the timer stopped until the next
+    // showing.
+    Timer1->SetEnabled(false);
+    ActionGrabarGraficoExecute(ActionGrabarGrafico);
+    SaveNotes();
+    QMetaObject::invokeMethod(
+        qApp,
+        [this] {
+            quitting_ = true;
+            QCoreApplication::quit();
+            quitting_ = false;
+        },
+        Qt::QueuedConnection);
+}
+
+void TForm2::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LocaleChange) separators_ = kestova::SeparatorsOf(QLocale::system());
+    QWidget::changeEvent(event);
+}

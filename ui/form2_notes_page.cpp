@@ -1,0 +1,97 @@
+// The notes page: its text as CR LF lines, loaded from the notes file when
+// the window is created and saved by the exit sequence.
+
+#include "core/errors.h"
+#include "core/text_file.h"
+#include "ui/form2.h"
+
+#include <QFileInfo>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <optional>
+
+// TEMPORARY until core/notes_file.h lands.
+namespace kestova {
+namespace {
+struct NotesContent {
+    QString Text;
+    TextEncoding Encoding;
+};
+QString NotesFilePath(const QString& executablePath) {
+    QFileInfo info(executablePath);
+    return info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".todo");
+}
+std::optional<NotesContent> LoadNotesFile(const QString& path) {
+    QFileInfo info(path);
+    if (!info.exists() || info.isDir()) return std::nullopt;
+    DecodedText decoded = DecodeText(ReadWholeFile(path));
+    QString text = decoded.Text;
+    const qsizetype nul = text.indexOf(QChar(0));
+    if (nul >= 0) text.truncate(nul);
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    text.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+    return NotesContent{text, decoded.Encoding};
+}
+void SaveNotesFile(const QString& path, const QString& text, std::optional<TextEncoding> encoding) {
+    ReplaceFile(path, EncodeText(text, encoding.value_or(TextEncoding::SystemDefault)));
+}
+}  // namespace
+}  // namespace kestova
+
+// The text field holds its lines as blocks; the page's text joins them with
+// CR LF. An empty last block is a line break at the end of the text, so the
+// text is given back exactly as it was set: "" is an empty page, "\r\n" one
+// empty line, "a\r\n" a line with a break after it.
+QString TForm2::NotesText() const {
+    QString text;
+    for (QTextBlock block = mmTODO->document()->begin(); block.isValid(); block = block.next()) {
+        if (block != mmTODO->document()->begin()) text += QStringLiteral("\r\n");
+        // The block's own characters: toPlainText() would turn non-breaking
+        // spaces into plain ones.
+        text += block.text();
+    }
+    return text;
+}
+
+void TForm2::SetNotesText(const QString& text) {
+    QString lines = text;
+    lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    mmTODO->setPlainText(lines);
+}
+
+void TForm2::LoadNotes() {
+    const QString path = kestova::NotesFilePath(environment_.ExecutablePath);
+    try {
+        std::optional<kestova::NotesContent> notes = kestova::LoadNotesFile(path);
+        if (!notes) return;
+        if (notes->Text.size() > kNotesCapacity) throw kestova::EInvalidOperation::TextExceedsMemoCapacity();
+        SetNotesText(notes->Text);
+        notesEncoding_ = notes->Encoding;
+    } catch (...) {
+        // The file is there but its text is not on the page: saving the page
+        // over it would lose it. The save goes beside it instead.
+        notesLoadFailed_ = true;
+        throw;
+    }
+}
+
+QString TForm2::NotesSavePath() const {
+    const QString path = kestova::NotesFilePath(environment_.ExecutablePath);
+    if (!notesLoadFailed_) return path;
+    // What was typed on the page since start-up goes to a file of its own,
+    // never over an earlier one.
+    const QString recovered = path + QStringLiteral(".recovered");
+    if (!QFileInfo::exists(recovered)) return recovered;
+    return path + QLatin1Char('.') + environment_.Clock->Now().toString(QStringLiteral("yyyyMMdd-HHmmss")) +
+           QStringLiteral(".recovered");
+}
+
+void TForm2::SaveNotes() {
+    const QString text = NotesText();
+    // After a failed load, a page still holding its initial empty line has
+    // nothing to recover.
+    if (notesLoadFailed_ && text == QLatin1String(kInitialNotes)) return;
+    kestova::SaveNotesFile(NotesSavePath(), text, notesEncoding_);
+}
