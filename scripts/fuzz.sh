@@ -1,0 +1,69 @@
+#!/bin/bash
+# Builds the libFuzzer targets with clang (AddressSanitizer and
+# UndefinedBehaviorSanitizer) and runs each one for a bounded time on its seed
+# corpus. Fails on the first crash, sanitizer report or broken property.
+#   scripts/fuzz.sh [seconds per target, default 30] [target name ...]
+#   KESTOVA_FUZZ_BUILD_DIR   build folder (default build-fuzz)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+seconds=${1:-30}
+shift || true
+
+packages=(clang-14 libclang-rt-14-dev cmake make qt6-base-dev libgl-dev libjpeg62-turbo-dev)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  echo "fuzz: installing ${missing[*]}"
+  sudo=""; ((EUID == 0)) || sudo=sudo
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=600 install -y -qq \
+    --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+build=${KESTOVA_FUZZ_BUILD_DIR:-build-fuzz}
+CC=clang-14 CXX=clang++-14 cmake -S . -B "$build" -DKESTOVA_FUZZ=ON -DKESTOVA_BUILD_TESTS=OFF \
+  -DKESTOVA_BUILD_BENCH=OFF >/dev/null
+
+targets=("$@")
+if ((${#targets[@]} == 0)); then
+  for source in fuzz/*_fuzz.cpp; do targets+=("$(basename "$source" .cpp)"); done
+fi
+if ! cmake --build "$build" -j"$(nproc)" --target "${targets[@]}" >"$build/fuzz-build.log" 2>&1; then
+  cat "$build/fuzz-build.log"
+  exit 1
+fi
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export QT_QPA_PLATFORM=offscreen
+status=0
+printf '%-24s %12s %10s  %s\n' target inputs seconds outcome
+for target in "${targets[@]}"; do
+  seeds=fuzz/corpus/${target%_fuzz}
+  corpus=$work/$target
+  mkdir -p "$corpus" "$work/artifacts-$target"
+  log=$work/$target.log
+  # The seeds are read, never written: new inputs go to the scratch corpus.
+  if "$build/fuzz/$target" -max_total_time="$seconds" -print_final_stats=1 -timeout=10 -rss_limit_mb=2048 \
+       -artifact_prefix="$work/artifacts-$target/" "$corpus" "$seeds" >"$log" 2>&1; then
+    outcome=ok
+  else
+    outcome=FAILED
+    status=1
+  fi
+  inputs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
+  printf '%-24s %12s %10s  %s\n' "$target" "${inputs:-?}" "$seconds" "$outcome"
+  if [[ $outcome == FAILED ]]; then
+    grep -E 'ERROR|runtime error|property broken|SUMMARY|deadly signal|Test unit written' "$log" | head -20 || true
+    for artifact in "$work/artifacts-$target"/*; do
+      [[ -e $artifact ]] || continue
+      mkdir -p "$build/fuzz-findings"
+      cp "$artifact" "$build/fuzz-findings/"
+      echo "  input kept as $build/fuzz-findings/$(basename "$artifact")"
+    done
+  fi
+done
+exit $status
