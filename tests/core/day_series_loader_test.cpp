@@ -1,0 +1,237 @@
+#include "core/day_series_loader.h"
+
+#include "core/errors.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <ostream>
+
+#include <optional>
+#include <vector>
+
+namespace kestova {
+namespace {
+
+struct Point {
+    double value;
+    QString label;
+    friend bool operator==(const Point&, const Point&) = default;
+};
+
+// Records the calls of the timer and the series in one sequence, so the
+// order of disabling, emptying, adding and enabling can be checked.
+struct Recorder : TimerSwitch, DaySeriesSink {
+    std::vector<QString> events;
+    std::vector<Point> points;
+    bool colorAlwaysSeries = true;
+
+    void SetEnabled(bool enabled) override { events.push_back(enabled ? "enable" : "disable"); }
+    void Clear() override {
+        events.push_back("clear");
+        points.clear();
+    }
+    void Add(double value, const QString& label, uint32_t color) override {
+        events.push_back("add");
+        points.push_back({value, label});
+        colorAlwaysSeries = colorAlwaysSeries && color == clTeeColor;
+    }
+};
+
+void PrintTo(const Point& p, std::ostream* os) {
+    *os << p.value << " " << p.label.toStdString();
+}
+
+const QDateTime kDay(QDate(2013, 10, 14), QTime(8, 5, 9));
+
+class DaySeriesLoader : public ::testing::Test {
+protected:
+    QString LogPath() const { return temp.path() + "/LOG/20131014.log"; }
+    void WriteLog(const QByteArray& bytes) {
+        QDir().mkpath(temp.path() + "/LOG");
+        QFile file(LogPath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    // Loads the day; returns the error message, if any.
+    std::optional<QString> Load(Recorder& recorder, const QString& decimal = ".") {
+        try {
+            LoadDayChart(temp.path(), kDay, decimal, dirName, recorder, recorder);
+        } catch (const Exception& error) {
+            return error.Message();
+        }
+        return std::nullopt;
+    }
+    static void ExpectTimerAroundEverything(const Recorder& recorder) {
+        ASSERT_GE(recorder.events.size(), 3u);
+        EXPECT_EQ(recorder.events.front(), "disable");
+        EXPECT_EQ(recorder.events[1], "clear");
+        EXPECT_EQ(recorder.events.back(), "enable");
+        EXPECT_EQ(std::count(recorder.events.begin(), recorder.events.end(), "enable"), 1);
+    }
+
+    QTemporaryDir temp;
+    QString dirName;
+};
+
+struct LoadCase {
+    const char* name;
+    std::optional<QByteArray> file;  // nullopt: no log file for the day
+    QString decimal;
+    std::vector<Point> points;
+    std::optional<QString> error;
+};
+
+QByteArray Utf16(const QString& text, bool littleEndian) {
+    QByteArray bytes = littleEndian ? QByteArray("\xFF\xFE") : QByteArray("\xFE\xFF");
+    for (QChar c : text) {
+        const char low = char(c.unicode() & 0xFF), high = char(c.unicode() >> 8);
+        bytes += littleEndian ? QByteArray{&low, 1} + QByteArray{&high, 1}
+                              : QByteArray{&high, 1} + QByteArray{&low, 1};
+    }
+    return bytes;
+}
+
+const QString kTwoLines = "2013/10/14 08:05:09 15\r\n2013/10/14 08:06:09 -1\r\n";
+const std::vector<Point> kTwoPoints{{15, "08:05"}, {-1, "08:06"}};
+QString Invalid(const QString& text) {
+    return "'" + text + "' is not a valid floating point value";
+}
+
+const LoadCase kCases[] = {
+    {"NoFile", std::nullopt, ".", {}, std::nullopt},
+    {"EmptyFile", QByteArray(), ".", {}, std::nullopt},
+    {"FailedProbe", "2013/10/14 08:05:09 -1\r\n", ".", {{-1, "08:05"}}, std::nullopt},
+    {"FiveDigits", "2013/10/14 08:05:09 12345\r\n", ".", {{12345, "08:05"}}, std::nullopt},
+    {"SixDigitsReadAsFive", "2013/10/14 08:05:09 123456\r\n", ".", {{12345, "08:05"}}, std::nullopt},
+    {"EmptyThirdLine", (kTwoLines + "\r\n2013/10/14 08:08:09 7\r\n").toLatin1(), ".", kTwoPoints,
+     Invalid("")},
+    {"ShortLine", (kTwoLines + "2013/10/14 08:07\r\n").toLatin1(), ".", kTwoPoints, Invalid("")},
+    {"LettersAfterNumber", (kTwoLines + "2013/10/14 08:07:09 15 ms\r\n").toLatin1(), ".", kTwoPoints,
+     Invalid("15 ms")},
+    {"CommaUnderComma", "2013/10/14 08:05:09 12,5\r\n", ",", {{12.5, "08:05"}}, std::nullopt},
+    {"PointUnderComma", "2013/10/14 08:05:09 12.5\r\n", ",", {}, Invalid("12.5")},
+    {"PointUnderPoint", "2013/10/14 08:05:09 12.5\r\n", ".", {{12.5, "08:05"}}, std::nullopt},
+    {"CommaUnderPoint", "2013/10/14 08:05:09 12,5\r\n", ".", {}, Invalid("12,5")},
+    {"OtherSeparators",
+     "2013.10.14 08.05.09 15\r\n2013-10-14 08h06h09 16\r\n",
+     ".",
+     {{15, "08.05"}, {16, "08h06"}},
+     std::nullopt},
+    {"UnsortedAndRepeatedTimes",
+     "2013/10/14 10:00:00 1\r\n2013/10/14 09:00:00 2\r\n2013/10/14 09:00:00 3\r\n",
+     ".",
+     {{1, "10:00"}, {2, "09:00"}, {3, "09:00"}},
+     std::nullopt},
+    {"Utf8Mark", ("\xEF\xBB\xBF" + kTwoLines).toLatin1(), ".", kTwoPoints, std::nullopt},
+    {"Utf16LittleEndianMark", Utf16(kTwoLines, true), ".", kTwoPoints, std::nullopt},
+    {"Utf16BigEndianMark", Utf16(kTwoLines, false), ".", kTwoPoints, std::nullopt},
+    {"NoFinalBreak", "2013/10/14 08:05:09 15\r\n2013/10/14 08:06:09 -1", ".", kTwoPoints, std::nullopt},
+    {"LoneBreaks", "2013/10/14 08:05:09 15\n2013/10/14 08:06:09 -1\r", ".", kTwoPoints, std::nullopt},
+    {"ControlCharactersTrimmed", "2013/10/14\t08:05\t09\t\t15\t\r\n", ".", {{15, "08:05"}}, std::nullopt},
+    {"BeyondDouble", (kTwoLines + "2013/10/14 08:07:09 1E999\r\n").toLatin1(), ".", kTwoPoints,
+     Invalid("1E999")},
+};
+
+class DaySeriesLoaderCases : public DaySeriesLoader, public ::testing::WithParamInterface<LoadCase> {};
+
+TEST_P(DaySeriesLoaderCases, LoadsPointsAndEnablesTimerAgain) {
+    const LoadCase& c = GetParam();
+    if (c.file) WriteLog(*c.file);
+    Recorder recorder;
+    recorder.points.push_back({99, "old"});  // the series must be emptied
+    EXPECT_EQ(Load(recorder, c.decimal), c.error);
+    EXPECT_EQ(recorder.points, c.points);
+    EXPECT_TRUE(recorder.colorAlwaysSeries);
+    EXPECT_EQ(dirName, temp.path() + "/LOG");
+    ExpectTimerAroundEverything(recorder);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DaySeriesLoaderCases, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DaySeriesLoader, FileLockedByWriterGivesOpenErrorAndTimerRunsAgain) {
+    WriteLog(kTwoLines.toLatin1());
+    const int writer = ::open(QFile::encodeName(LogPath()).constData(), O_RDWR);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(::flock(writer, LOCK_EX), 0);
+    Recorder recorder;
+    const std::optional<QString> error = Load(recorder);
+    ::close(writer);
+    ASSERT_TRUE(error);
+    EXPECT_TRUE(error->startsWith("Cannot open file \"" + LogPath() + "\". ")) << error->toStdString();
+    EXPECT_TRUE(recorder.points.empty());
+    ExpectTimerAroundEverything(recorder);
+}
+
+TEST_F(DaySeriesLoader, FreshLoadAfterAnErrorStartsFromAnEmptySeries) {
+    WriteLog((kTwoLines + "bad\r\n").toLatin1());
+    Recorder recorder;
+    EXPECT_EQ(Load(recorder), Invalid(""));
+    EXPECT_EQ(recorder.points, kTwoPoints);
+
+    WriteLog("2013/10/14 09:00:00 4\r\n");
+    recorder.events.clear();
+    EXPECT_EQ(Load(recorder), std::nullopt);
+    EXPECT_EQ(recorder.points, (std::vector<Point>{{4, "09:00"}}));
+    ExpectTimerAroundEverything(recorder);
+}
+
+TEST_F(DaySeriesLoader, FolderInPlaceOfTheFileIsNoLog) {
+    QDir().mkpath(LogPath());
+    Recorder recorder;
+    EXPECT_EQ(Load(recorder), std::nullopt);
+    EXPECT_TRUE(recorder.points.empty());
+    ExpectTimerAroundEverything(recorder);
+}
+
+struct NumberCase {
+    QString text;
+    QString decimal;
+    std::optional<double> value;  // nullopt: the conversion error
+};
+
+void PrintTo(const NumberCase& c, std::ostream* os) {
+    *os << '"' << c.text.toStdString() << "\" under \"" << c.decimal.toStdString() << '"';
+}
+
+class DecimalNumberRule : public ::testing::TestWithParam<NumberCase> {};
+
+TEST_P(DecimalNumberRule, AcceptsExactlyTheDecimalForms) {
+    const NumberCase& c = GetParam();
+    if (c.value) {
+        EXPECT_DOUBLE_EQ(StrToFloat(c.text, c.decimal), *c.value) << c.text.toStdString();
+    } else {
+        try {
+            StrToFloat(c.text, c.decimal);
+            ADD_FAILURE() << "accepted " << c.text.toStdString();
+        } catch (const EConvertError& error) {
+            EXPECT_EQ(error.Message(), Invalid(c.text));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DecimalNumberRule,
+    ::testing::Values(NumberCase{"15", ".", 15}, NumberCase{"-1", ".", -1}, NumberCase{"+7", ".", 7},
+                      NumberCase{".5", ".", 0.5}, NumberCase{"5.", ".", 5}, NumberCase{".", ".", 0},
+                      NumberCase{"1E3", ".", 1000}, NumberCase{"1e-2", ".", 0.01}, NumberCase{"2E", ".", 2},
+                      NumberCase{"2E+", ".", 2}, NumberCase{"1E-999", ".", 0}, NumberCase{"0E999", ".", 0},
+                      NumberCase{"-0.5", ",", std::nullopt}, NumberCase{"-0,5", ",", -0.5},
+                      NumberCase{"3.5", "ab", 3.5}, NumberCase{"3.5", "", std::nullopt},
+                      NumberCase{"", ".", std::nullopt}, NumberCase{"-", ".", std::nullopt},
+                      NumberCase{"E5", ".", std::nullopt}, NumberCase{"1,000", ".", std::nullopt},
+                      NumberCase{"1.000.5", ".", std::nullopt}, NumberCase{"0x10", ".", std::nullopt},
+                      NumberCase{"inf", ".", std::nullopt}, NumberCase{"NaN", ".", std::nullopt},
+                      NumberCase{"1E999", ".", std::nullopt}, NumberCase{"-1E999", ".", std::nullopt},
+                      NumberCase{"1 5", ".", std::nullopt}, NumberCase{"++1", ".", std::nullopt},
+                      NumberCase{QString::fromUtf8("\xd9\xa3"), ".", std::nullopt}));
+
+}  // namespace
+}  // namespace kestova
