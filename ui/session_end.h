@@ -1,11 +1,15 @@
 #pragma once
 // The end of the session or of the process from outside: SIGTERM, SIGHUP,
-// SIGINT and the session manager's end of session. The handler runs on the
-// user-interface thread (signals arrive through a self-pipe), then the
-// application quits with exit code 0.
+// SIGINT and the end of the desktop session (the session manager's "die",
+// which Qt turns into a quit of the application). The handler runs once, on
+// the user-interface thread (signals arrive through a self-pipe), then the
+// application quits with exit code 0. A handler that fails is reported on
+// standard error; the process ends all the same.
 
 #include <QObject>
 #include <functional>
+
+class QSocketNotifier;
 
 class SessionEndWatcher : public QObject {
     Q_OBJECT
@@ -14,8 +18,10 @@ public:
     ~SessionEndWatcher() override;
 
 private:
+    void SignalArrived();
     void End();
 
     std::function<void()> onEnd_;
+    QSocketNotifier* notifier_ = nullptr;
     bool ended_ = false;
 };

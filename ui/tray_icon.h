@@ -9,9 +9,9 @@
 #include <QMenu>
 #include <QObject>
 #include <QString>
+#include <QSystemTrayIcon>
 #include <functional>
-
-class QSystemTrayIcon;
+#include <memory>
 
 class TTrayIcon : public QObject {
     Q_OBJECT
@@ -21,6 +21,7 @@ public:
 
     void SetIcon(const QIcon& icon);
     void SetHint(const QString& hint);  // the tooltip
+    // The menu stays owned by the caller; nullptr puts back an empty menu.
     void SetPopupMenu(QMenu* menu);
     bool Visible() const { return visible_; }
     void SetVisible(bool visible);
@@ -29,7 +30,17 @@ public:
 
     QSystemTrayIcon* Native() const { return icon_; }
 
+    // True while Qt draws the icon itself, docked in an X11 (XEmbed) tray.
+    // Then single clicks arrive as Trigger and double clicks as DoubleClick;
+    // on the D-Bus path every click is a Trigger.
+    static bool DockedInXEmbedTray();
+
 private:
+    void Activated(QSystemTrayIcon::ActivationReason reason);
+    void RaiseDblClick();
+
     QSystemTrayIcon* icon_;
+    // Some tray hosts hide an item without a menu, so there always is one.
+    std::unique_ptr<QMenu> emptyMenu_;
     bool visible_ = false;
 };

@@ -1,0 +1,98 @@
+#include "ui/session_end.h"
+
+#include "core/errors.h"
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <csignal>
+#include <cstdio>
+#include <exception>
+
+namespace {
+
+constexpr int kWatchedSignals[] = {SIGTERM, SIGHUP, SIGINT};
+
+// The self-pipe: the handler writes to [0], the event loop reads [1].
+int selfPipe[2] = {-1, -1};
+struct sigaction previousActions[std::size(kWatchedSignals)];
+
+// Async-signal-safe: one write, errno kept for the interrupted code.
+void OnSignal(int) {
+    const int savedErrno = errno;
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = write(selfPipe[0], &byte, 1);
+    errno = savedErrno;
+}
+
+void ReportFailure(const char* what) {
+    std::fprintf(stderr, "kestova: saving at the end failed: %s\n", what);
+}
+
+}  // namespace
+
+SessionEndWatcher::SessionEndWatcher(std::function<void()> onEnd, QObject* parent)
+    : QObject(parent), onEnd_(std::move(onEnd)) {
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, selfPipe) == 0) {
+        // A full pipe must never block the handler; one byte is enough.
+        fcntl(selfPipe[0], F_SETFL, fcntl(selfPipe[0], F_GETFL) | O_NONBLOCK);
+        fcntl(selfPipe[1], F_SETFL, fcntl(selfPipe[1], F_GETFL) | O_NONBLOCK);
+        notifier_ = new QSocketNotifier(selfPipe[1], QSocketNotifier::Read, this);
+        connect(notifier_, &QSocketNotifier::activated, this, &SessionEndWatcher::SignalArrived);
+
+        struct sigaction action = {};
+        action.sa_handler = OnSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        for (std::size_t i = 0; i < std::size(kWatchedSignals); ++i)
+            sigaction(kWatchedSignals[i], &action, &previousActions[i]);
+    } else {
+        std::perror("kestova: signals will end the program without saving the notes");
+    }
+    // The session manager's end of session reaches us as a quit of the
+    // application; so does a normal exit, after which onEnd has nothing new
+    // to write but writes the same notes again.
+    if (QCoreApplication* application = QCoreApplication::instance())
+        connect(application, &QCoreApplication::aboutToQuit, this, &SessionEndWatcher::End);
+}
+
+SessionEndWatcher::~SessionEndWatcher() {
+    if (!notifier_) return;
+    for (std::size_t i = 0; i < std::size(kWatchedSignals); ++i)
+        sigaction(kWatchedSignals[i], &previousActions[i], nullptr);
+    delete notifier_;
+    close(selfPipe[0]);
+    close(selfPipe[1]);
+    selfPipe[0] = selfPipe[1] = -1;
+}
+
+void SessionEndWatcher::SignalArrived() {
+    char bytes[16];
+    while (read(selfPipe[1], bytes, sizeof bytes) > 0) {
+    }
+    End();
+    // exit() leaves every running loop, a nested one (an open error box or
+    // menu) included, without asking the window to close. A signal taken
+    // before the main loop started is honoured once it does.
+    QCoreApplication::exit(0);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+}
+
+void SessionEndWatcher::End() {
+    if (ended_) return;
+    ended_ = true;
+    if (!onEnd_) return;
+    try {
+        onEnd_();
+    } catch (const kestova::Exception& error) {
+        ReportFailure(error.what());
+    } catch (const std::exception& error) {
+        ReportFailure(error.what());
+    } catch (...) {
+        ReportFailure("unknown error");
+    }
+}
