@@ -1,0 +1,54 @@
+#include "core/regional_separators.h"
+
+#include <gtest/gtest.h>
+
+namespace kestova {
+namespace {
+
+TEST(RegionalSeparators, OneCharacterRule) {
+    struct Case {
+        std::optional<QString> setting;
+        QString expected;
+    };
+    const Case cases[] = {
+        {QStringLiteral("."), QStringLiteral(".")},
+        {QStringLiteral("-"), QStringLiteral("-")},
+        {QString(), QString()},                       // empty: nothing
+        {QStringLiteral(". "), QStringLiteral("/")},  // longer: the fallback
+        {std::nullopt, QStringLiteral("/")},          // unreadable: the fallback
+        {u"\U0001F600"_qs, u"\U0001F600"_qs},         // one character, two code units
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setting.value_or(QStringLiteral("<unreadable>")).toStdString());
+        EXPECT_EQ(OneCharacterSetting(c.setting, QStringLiteral("/")), c.expected);
+    }
+}
+
+TEST(RegionalSeparators, FromLocales) {
+    struct Case {
+        QLocale locale;
+        RegionalSeparators expected;
+    };
+    const Case cases[] = {
+        // The C locale's short date format is "d MMM yyyy": its first
+        // separator is a blank.
+        {QLocale::c(), {" ", ":", "."}},
+        {QLocale(QLocale::Spanish, QLocale::Spain), {"/", ":", ","}},
+        {QLocale(QLocale::German, QLocale::Germany), {".", ":", ","}},
+        {QLocale(QLocale::Finnish, QLocale::Finland), {".", ".", ","}},
+        {QLocale(QLocale::English, QLocale::UnitedStates), {"/", ":", "."}},
+        {QLocale(QLocale::Dutch, QLocale::Netherlands), {"-", ":", ","}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale.name().toStdString() + " " +
+                     c.locale.dateFormat(QLocale::ShortFormat).toStdString() + " " +
+                     c.locale.timeFormat(QLocale::ShortFormat).toStdString());
+        const RegionalSeparators separators = SeparatorsOf(c.locale);
+        EXPECT_EQ(separators.Date, c.expected.Date);
+        EXPECT_EQ(separators.Time, c.expected.Time);
+        EXPECT_EQ(separators.Decimal, c.expected.Decimal);
+    }
+}
+
+}  // namespace
+}  // namespace kestova
