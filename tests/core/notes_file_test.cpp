@@ -1,0 +1,120 @@
+#include "core/notes_file.h"
+#include "core/errors.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/mounts.h"
+
+#include <gtest/gtest.h>
+#include <QDir>
+#include <QTemporaryDir>
+
+namespace kestova {
+namespace {
+
+using test::EntriesOf;
+using test::ReadBytes;
+using test::WriteBytes;
+
+QByteArray Bytes(const char* text, qsizetype size) {
+    return QByteArray(text, size);
+}
+
+TEST(NotesFile, PathTakesTheTodoExtension) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"/opt/kestova/kestova", "/opt/kestova/kestova.todo"},
+        {"/opt/kestova/kestova.bin", "/opt/kestova/kestova.todo"},
+        {"/opt/kestova/kestova.tar.gz", "/opt/kestova/kestova.tar.todo"},
+        {"/opt/k.d/kestova", "/opt/k.d/kestova.todo"},  // a dot in a folder is no extension
+        {"/opt/.kestova", "/opt/.todo"},
+        {"kestova.", "kestova.todo"},
+    };
+    for (const auto& [executable, notes] : cases) EXPECT_EQ(NotesFilePath(executable), notes);
+}
+
+// Each file loaded and saved back without edits; the bytes that come out.
+TEST(NotesFile, LoadAndSaveBackByteForByte) {
+    struct Case {
+        const char* name;
+        QByteArray before;
+        QString text;
+        TextEncoding encoding;
+        QByteArray after;
+    };
+    const Case cases[] = {
+        {"zero bytes", QByteArray(""), QString(), TextEncoding::SystemDefault, QByteArray("")},
+        {"UTF-8 mark",
+         "\xEF\xBB\xBF"
+         "a\xC3\xB1o\r\n",
+         u"año\r\n"_qs, TextEncoding::Utf8,
+         "\xEF\xBB\xBF"
+         "a\xC3\xB1o\r\n"},
+        {"UTF-16 LE",
+         Bytes("\xFF\xFE"
+               "a\0\n\0b\0",
+               8),
+         u"a\r\nb"_qs, TextEncoding::Utf16LE,
+         Bytes("\xFF\xFE"
+               "a\0\r\0\n\0b\0",
+               10)},
+        {"UTF-16 BE", Bytes("\xFE\xFF\0a\0\r\0\n", 8), u"a\r\n"_qs, TextEncoding::Utf16BE,
+         Bytes("\xFE\xFF\0a\0\r\0\n", 8)},
+        {"no mark", "uno\r\ndos", u"uno\r\ndos"_qs, TextEncoding::SystemDefault, "uno\r\ndos"},
+        {"LF only", "uno\n\ndos\n", u"uno\r\n\r\ndos\r\n"_qs, TextEncoding::SystemDefault,
+         "uno\r\n\r\ndos\r\n"},
+        {"lone CR and mixed", "a\rb\r\nc\n", u"a\r\nb\r\nc\r\n"_qs, TextEncoding::SystemDefault,
+         "a\r\nb\r\nc\r\n"},
+        {"a NUL ends the text", Bytes("a\r\nb\0c\r\n", 8), u"a\r\nb"_qs, TextEncoding::SystemDefault,
+         "a\r\nb"},
+        {"invalid UTF-8, no mark", "caf\xE9\r\n\xFF", QString(), TextEncoding::SystemDefault,
+         "caf\xE9\r\n\xFF"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        const QString path = folder.filePath("kestova.todo");
+        WriteBytes(path, c.before);
+        const std::optional<DecodedText> loaded = LoadNotesFile(path);
+        ASSERT_TRUE(loaded.has_value());
+        if (!c.text.isNull()) {
+            EXPECT_EQ(loaded->Text, c.text);
+        }
+        EXPECT_EQ(loaded->Encoding, c.encoding);
+        SaveNotesFile(path, loaded->Text, loaded->Encoding);
+        EXPECT_EQ(ReadBytes(path), c.after);
+        EXPECT_EQ(EntriesOf(folder.path()), QStringList{"kestova.todo"});
+    }
+}
+
+TEST(NotesFile, NoFileOrAFolderLoadsNothingAndSavesInTheDefaultCodePage) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath("kestova.todo");
+    EXPECT_FALSE(LoadNotesFile(path).has_value());
+    SaveNotesFile(path, u"año\r\n"_qs, std::nullopt);
+    EXPECT_EQ(ReadBytes(path), "a\xC3\xB1o\r\n");
+
+    const QString taken = folder.filePath("taken.todo");
+    ASSERT_TRUE(QDir(folder.path()).mkdir("taken.todo"));
+    EXPECT_FALSE(LoadNotesFile(taken).has_value());
+    try {
+        SaveNotesFile(taken, "x", std::nullopt);
+        ADD_FAILURE() << "no error";
+    } catch (const EFCreateError& error) {
+        EXPECT_EQ(error.Message(), QStringLiteral("Cannot create file \"%1\". Is a directory").arg(taken));
+    }
+}
+
+TEST(NotesFile, FullDiskKeepsTheOldNotes) {
+    test::ScopedTmpfs disk(64 * 1024);
+    KESTOVA_SKIP_UNLESS_MOUNTED(disk);
+    const QString path = disk.Path() + "/kestova.todo";
+    WriteBytes(path, "old notes\r\n");
+    disk.Fill();
+    EXPECT_THROW(SaveNotesFile(path, QString(20000, u'x'), std::nullopt), EWriteError);
+    EXPECT_EQ(ReadBytes(path), "old notes\r\n");
+    EXPECT_EQ(EntriesOf(disk.Path()), (QStringList{"filler", "kestova.todo"}));
+    disk.Free();
+    SaveNotesFile(path, "new", std::nullopt);
+    EXPECT_EQ(ReadBytes(path), "new");
+}
+
+}  // namespace
+}  // namespace kestova
