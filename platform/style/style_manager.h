@@ -9,9 +9,13 @@ namespace TStyleManager {
 
 // Applies the named theme to the application. When no theme has that name it
 // returns false and, if asked, shows "Style '<name>' not found" in a message
-// with a close button.
+// with a close button. Names are matched without regard to case.
 bool TrySetStyle(const QString& name, bool showErrorDialog = true);
 
+// The names of the bundled themes.
 QStringList StyleNames();
+
+// "Style '<name>' not found", the text of the message TrySetStyle shows.
+QString StyleNotFoundMessage(const QString& name);
 
 }  // namespace TStyleManager

@@ -1,0 +1,108 @@
+#include "platform/style/style_manager.h"
+
+#include "platform/style/cobalt_style.h"
+
+#include <gtest/gtest.h>
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFrame>
+#include <QLabel>
+#include <QMessageBox>
+#include <QStyle>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace {
+
+// Relative luminance and contrast ratio as the accessibility guidelines
+// define them.
+double Luminance(const QColor& color) {
+    auto channel = [](double value) {
+        return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) +
+           0.0722 * channel(color.blueF());
+}
+
+double Contrast(const QColor& a, const QColor& b) {
+    const double lighter = std::max(Luminance(a), Luminance(b));
+    const double darker = std::min(Luminance(a), Luminance(b));
+    return (lighter + 0.05) / (darker + 0.05);
+}
+
+// Each test starts from the platform's default look.
+class StyleManagerTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        qApp->setStyleSheet(QString());
+        QApplication::setStyle(QStringLiteral("Fusion"));
+        QApplication::setPalette(QApplication::style()->standardPalette());
+    }
+};
+
+TEST_F(StyleManagerTest, BundledThemeIsListedAndApplies) {
+    EXPECT_EQ(TStyleManager::StyleNames(), QStringList{"Cobalt XEMedia"});
+    ASSERT_TRUE(TStyleManager::TrySetStyle("Cobalt XEMedia", false));
+    EXPECT_NE(qApp->findChild<TCobaltStyle*>(), nullptr);  // behind the style sheet's wrapper
+    EXPECT_EQ(QApplication::palette().color(QPalette::Window),
+              TCobaltStyle::CobaltPalette().color(QPalette::Window));
+    EXPECT_TRUE(qApp->styleSheet().contains("#Panel1"));
+    ASSERT_TRUE(TStyleManager::TrySetStyle("cobalt xemedia", false)) << "names match regardless of case";
+}
+
+TEST_F(StyleManagerTest, UnknownNameFailsAndLeavesTheLookAlone) {
+    const QPalette before = QApplication::palette();
+    for (const QString& name :
+         {QString("Windows10"), QString(), QString("Cobalt XEMedia "), QString("Cobalt")}) {
+        EXPECT_FALSE(TStyleManager::TrySetStyle(name, false)) << name.toStdString();
+    }
+    EXPECT_EQ(QApplication::palette(), before);
+    EXPECT_TRUE(qApp->styleSheet().isEmpty());
+    EXPECT_EQ(qApp->findChild<TCobaltStyle*>(), nullptr);
+}
+
+TEST(StyleNotFound, MessageNamesTheTheme) {
+    EXPECT_EQ(TStyleManager::StyleNotFoundMessage("Aqua Graphite"), "Style 'Aqua Graphite' not found");
+    EXPECT_EQ(TStyleManager::StyleNotFoundMessage("%1 50%"), "Style '%1 50%' not found");
+    EXPECT_EQ(TStyleManager::StyleNotFoundMessage(""), "Style '' not found");
+}
+
+TEST(StyleNotFound, DialogShowsTheMessageWithACloseButton) {
+    QString text;
+    QMessageBox::StandardButtons buttons;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        text = box->text();
+        buttons = box->standardButtons();
+        icon = box->icon();
+        box->button(QMessageBox::Close)->click();
+    });
+    EXPECT_FALSE(TStyleManager::TrySetStyle("Nonexistent", true));
+    EXPECT_EQ(text, "Style 'Nonexistent' not found");
+    EXPECT_EQ(buttons, QMessageBox::Close);
+    EXPECT_EQ(icon, QMessageBox::Critical);
+}
+
+TEST_F(StyleManagerTest, HeaderCaptionStaysReadable) {
+    ASSERT_TRUE(TStyleManager::TrySetStyle("Cobalt XEMedia", false));
+    QFrame panel;
+    panel.setObjectName("Panel1");
+    panel.resize(300, 89);
+    auto* caption = new QLabel(&panel);
+    caption->setGeometry(100, 0, 100, 89);
+    panel.ensurePolished();
+    caption->ensurePolished();
+    const QImage picture = panel.grab().toImage();
+    for (const QPoint& spot : {QPoint(20, 5), QPoint(20, 44), QPoint(20, 84)}) {
+        const QColor fill = picture.pixelColor(spot);
+        EXPECT_GE(Contrast(fill, caption->palette().color(QPalette::WindowText)), 4.5)
+            << fill.name().toStdString();
+        EXPECT_GE(Contrast(fill, panel.palette().color(QPalette::WindowText)), 4.5)
+            << fill.name().toStdString();
+    }
+}
+
+}  // namespace
