@@ -1,5 +1,6 @@
 #include "ui/page_control.h"
 
+#include <QCoreApplication>
 #include <QResizeEvent>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -30,9 +31,9 @@ QWidget* TPageControl::AddPage(const QString& objectName, const QString& caption
     page->setObjectName(objectName);
     pages_->addWidget(page);
     tabs_->addTab(caption);
-    // The stack sizes its pages only once it is laid out; the anchors taken
-    // right after building need the page area's size now.
-    page->setGeometry(pages_->rect());
+    // A hidden control gets its resize events only once shown; the anchors
+    // taken right after building need the page area's size now.
+    PlaceChildren();
     return page;
 }
 
@@ -76,4 +77,17 @@ void TPageControl::PlaceChildren() {
     tabs_->setGeometry(2, 2, qMax(0, width() - 4), kTabRowHeight - 2);
     pages_->setGeometry(kFrame, kTabRowHeight, qMax(0, width() - 2 * kFrame),
                         qMax(0, height() - kTabRowHeight - kFrame));
+    // Qt holds back the resize event of a hidden widget until it shows, so
+    // the anchored controls of the pages not shown would keep their old
+    // places: the chart picture, exported from the tray while another page
+    // is shown, would come out at the old width. Hand it to them now.
+    for (int index = 0; index < pages_->count(); ++index) {
+        QWidget* page = pages_->widget(index);
+        const QSize old = page->size();
+        page->setGeometry(pages_->rect());
+        if (!page->isVisible() && page->size() != old) {
+            QResizeEvent resize(page->size(), old);
+            QCoreApplication::sendEvent(page, &resize);
+        }
+    }
 }

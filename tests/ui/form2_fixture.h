@@ -1,0 +1,134 @@
+#pragma once
+// The window under test: built over a temporary base folder (the executable
+// "lies" at <folder>/kestova), a fake clock and the stand-in management
+// service, with the error box recording its texts instead of opening.
+
+#include "tests/support/fake_clock.h"
+#include "tests/ui/stand_in_service.h"
+#include "ui/error_box.h"
+#include "ui/form2.h"
+
+#include <gtest/gtest.h>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+namespace kestova::test {
+
+class Form2Test : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(folder.isValid());
+        previousPresenter = SetErrorBoxPresenter([this](const QString& text) { errorBoxes << text; });
+    }
+
+    void TearDown() override {
+        form.reset();
+        SetErrorBoxPresenter(previousPresenter);
+    }
+
+    // Built on first use, so a test can lay out files before the window loads them.
+    TForm2& Form() {
+        if (!form) {
+            form = std::make_unique<TForm2>(TForm2::Environment{ExecutablePath(), &clock, service.Factory()});
+        }
+        return *form;
+    }
+
+    // The window as a normal start leaves it: shown once, then in the tray.
+    TForm2& Started() {
+        TForm2& window = Form();
+        window.show();
+        Settle();
+        return window;
+    }
+
+    // Shows the window and waits until it is the active one, for shortcuts.
+    TForm2& ShownAndActive() {
+        TForm2& window = Started();
+        window.ActionRestaurar->trigger();
+        Settle();
+        QApplication::setActiveWindow(&window);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+        return window;
+    }
+
+    static void Settle() {
+        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    }
+
+    // Processes events until the condition holds or the time is up.
+    template <class Condition>
+    static bool WaitFor(Condition condition, int milliseconds = 2000) {
+        QElapsedTimer elapsed;
+        elapsed.start();
+        while (!condition()) {
+            if (elapsed.elapsed() > milliseconds) return false;
+            QTest::qWait(10);
+        }
+        return true;
+    }
+
+    QString Base() const { return folder.path(); }
+    QString ExecutablePath() const { return Base() + QStringLiteral("/kestova"); }
+    QString LogFolder() const { return Base() + QStringLiteral("/LOG"); }
+    QString NotesPath() const { return Base() + QStringLiteral("/kestova.todo"); }
+
+    static QByteArray ReadBytes(const QString& path) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) return QByteArray("<missing>");
+        return file.readAll();
+    }
+
+    static void WriteBytes(const QString& path, const QByteArray& bytes) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+    }
+
+    QStringList TraceLines() const;
+
+    QTemporaryDir folder;
+    FakeClock clock;
+    StandInService service;
+    QStringList errorBoxes;
+    std::unique_ptr<TForm2> form;
+    ErrorBoxPresenter previousPresenter;
+};
+
+}  // namespace kestova::test
+
+#include <QPlainTextEdit>
+
+inline QStringList kestova::test::Form2Test::TraceLines() const {
+    return form->Memo1->toPlainText().split(QLatin1Char('\n'));
+}
+
+// TEMPORARY until the ping probe lands in core.
+#include "core/ping_probe.h"
+__attribute__((weak)) kestova::ProbeResult kestova::QueryPingStatus(const SWbemLocatorFactory& factory,
+                                                                    const QString& host) {
+    std::unique_ptr<ISWbemLocator> locator;
+    if (!Succeeded(factory(locator))) return {};
+    std::unique_ptr<ISWbemServices> services;
+    if (!Succeeded(locator->ConnectServer("", "", "", "", "", "", 0, services))) return {};
+    std::unique_ptr<ISWbemObjectSet> set;
+    if (!Succeeded(services->ExecQuery(host, "WQL", 0, set))) return {};
+    std::unique_ptr<IUnknown> e;
+    set->get__NewEnum(e);
+    auto* en = dynamic_cast<IEnumVARIANT*>(e.get());
+    std::unique_ptr<IUnknown> o;
+    uint32_t n = 0;
+    if (en->Next(1, o, n) != S_OK) return {};
+    QString text;
+    dynamic_cast<ISWbemObject*>(o.get())->GetObjectText_(0, text);
+    ProbeResult r;
+    r.ResponseTime = text.contains("ResponseTime = 3;") ? 3 : -1;
+    r.StatusCode = text.contains("StatusCode = 0;") ? 0 : -1;
+    return r;
+}
