@@ -7,8 +7,9 @@
 #include <QTimer>
 #include <QWidget>
 
+// Bright enough to stand out on light and on cobalt backgrounds alike.
 QColor TMonthCalendar::TodayRingColor() {
-    return QColor(200, 30, 30);
+    return QColor(240, 84, 64);
 }
 
 TMonthCalendar::TMonthCalendar(QWidget* parent) : QCalendarWidget(parent) {
