@@ -1,0 +1,57 @@
+// The two text ends of the ping probe: the query it sends and the reading of
+// the record's text it gets back.
+
+#include "core/integer_syntax.h"
+#include "core/ping_probe.h"
+
+namespace kestova {
+
+namespace {
+
+// Removes every character of code 32 or less from both ends: blanks, tabs and
+// the other control characters, not the wider set QString::trimmed knows.
+QStringView TrimControls(QStringView line) {
+    qsizetype begin = 0;
+    qsizetype end = line.size();
+    while (begin < end && line[begin].unicode() <= 32) ++begin;
+    while (end > begin && line[end - 1].unicode() <= 32) --end;
+    return line.sliced(begin, end - begin);
+}
+
+// Everything after the first "=" with every ";" removed, read by the integer
+// syntax.
+int32_t ValueAfterEquals(QStringView line, qsizetype equals) {
+    QString value = line.sliced(equals + 1).toString();
+    value.remove(u';');
+    return StrToIntDef(value, -1);
+}
+
+}  // namespace
+
+QString BuildPingQuery(const QString& host) {
+    QString literal;
+    literal.reserve(host.size() + 2);
+    literal += u'"';
+    for (const QChar c : host) {
+        if (c == u'\\' || c == u'"') literal += u'\\';
+        literal += c;
+    }
+    literal += u'"';
+    return QStringLiteral("SELECT ResponseTime, StatusCode FROM Win32_PingStatus WHERE Address = ") +
+           literal + QStringLiteral(" AND BufferSize = 32");
+}
+
+ProbeResult ParsePingText(const QStringList& lines) {
+    ProbeResult result;
+    for (const QString& raw : lines) {
+        const QStringView line = TrimControls(raw);
+        const qsizetype equals = line.indexOf(u'=');
+        if (equals < 0) continue;
+        // A line naming both properties sets both from the same value text.
+        if (line.contains(u"ResponseTime")) result.ResponseTime = ValueAfterEquals(line, equals);
+        if (line.contains(u"StatusCode")) result.StatusCode = ValueAfterEquals(line, equals);
+    }
+    return result;
+}
+
+}  // namespace kestova

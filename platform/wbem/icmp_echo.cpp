@@ -1,0 +1,170 @@
+#include "platform/wbem/icmp_echo.h"
+
+#include "platform/wbem/icmp_packet.h"
+#include "platform/wbem/ping_status_record.h"
+
+#include <linux/errqueue.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <QRandomGenerator>
+#include <cerrno>
+
+namespace kestova::wbem {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int32_t StatusOfErrno(int error) {
+    switch (error) {
+        case ENETUNREACH:
+            return StatusNetUnreachable;
+        case EHOSTUNREACH:
+            return StatusHostUnreachable;
+        case ENOPROTOOPT:
+            return StatusProtocolUnreachable;
+        case ECONNREFUSED:
+            return StatusPortUnreachable;
+        default:
+            return StatusGeneralFailure;
+    }
+}
+
+// Whole milliseconds to wait, rounded up so that a fraction left never turns
+// into a poll of 0 ms after 0 ms.
+int PollTimeout(Clock::time_point deadline) {
+    const auto left = deadline - Clock::now();
+    if (left <= Clock::duration::zero()) return 0;
+    return int(std::chrono::ceil<std::chrono::milliseconds>(left).count());
+}
+
+// An ICMP error queued on a datagram socket; the kernel has already matched
+// it to this socket by the identifier. 0 when the queue held nothing of ours.
+int32_t ReadErrorQueue(const IcmpSocket& socket, const EchoIdentity& echo) {
+    uint8_t quoted[576];
+    alignas(cmsghdr) char control[512];
+    iovec io{quoted, sizeof quoted};
+    msghdr message{};
+    message.msg_iov = &io;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    const ssize_t length = ::recvmsg(socket.Descriptor(), &message, MSG_ERRQUEUE | MSG_DONTWAIT);
+    if (length < 0) {
+        // No queued error: the socket's pending error says what happened.
+        int error = 0;
+        socklen_t size = sizeof error;
+        if (::getsockopt(socket.Descriptor(), SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error != 0)
+            return StatusOfErrno(error);
+        return 0;
+    }
+    const uint8_t requestType = echo.Target.Family == AF_INET6 ? 128 : 8;
+    if (length >= 8 && quoted[0] == requestType && uint16_t(quoted[6] << 8 | quoted[7]) != echo.Sequence)
+        return 0;
+    for (cmsghdr* header = CMSG_FIRSTHDR(&message); header; header = CMSG_NXTHDR(&message, header)) {
+        const bool isError = (header->cmsg_level == IPPROTO_IP && header->cmsg_type == IP_RECVERR) ||
+                             (header->cmsg_level == IPPROTO_IPV6 && header->cmsg_type == IPV6_RECVERR);
+        if (!isError) continue;
+        const auto* error = reinterpret_cast<const sock_extended_err*>(CMSG_DATA(header));
+        if (error->ee_origin == SO_EE_ORIGIN_ICMP || error->ee_origin == SO_EE_ORIGIN_ICMP6) {
+            const int32_t status = StatusOfIcmpError(echo.Target.Family, error->ee_type, error->ee_code);
+            return status != 0 ? status : StatusGeneralFailure;
+        }
+        return StatusOfErrno(int(error->ee_errno));
+    }
+    return 0;
+}
+
+// Reads every packet waiting on the socket. A verdict about our echo ends the
+// wait; anything else is dropped.
+std::optional<ReplyVerdict> ReadPackets(const IcmpSocket& socket, const EchoIdentity& echo,
+                                        std::vector<uint8_t>& buffer) {
+    const bool withIpHeader = socket.Kind() == IcmpSocketKind::Raw && socket.Family() == AF_INET;
+    for (;;) {
+        sockaddr_storage from{};
+        socklen_t fromLength = sizeof from;
+        const ssize_t length = ::recvfrom(socket.Descriptor(), buffer.data(), buffer.size(), MSG_DONTWAIT,
+                                          reinterpret_cast<sockaddr*>(&from), &fromLength);
+        if (length < 0) {
+            if (errno == EAGAIN || errno == EWOULDBLOCK) return std::nullopt;
+            if (errno == EINTR) continue;
+            return ReplyVerdict{ReplyKind::Error, StatusOfErrno(errno)};
+        }
+        const auto source = IpAddress::FromSockaddr(reinterpret_cast<sockaddr*>(&from), fromLength);
+        if (!source) continue;
+        const ReplyVerdict verdict =
+            ClassifyPacket(std::span(buffer.data(), size_t(length)), withIpHeader, *source, echo);
+        if (verdict.Kind != ReplyKind::Unrelated) return verdict;
+    }
+}
+
+// The identifier the kernel put into our request: a datagram socket's local
+// port stands in for it.
+std::optional<uint16_t> DatagramIdentifier(const IcmpSocket& socket) {
+    sockaddr_storage local{};
+    socklen_t length = sizeof local;
+    if (::getsockname(socket.Descriptor(), reinterpret_cast<sockaddr*>(&local), &length) != 0)
+        return std::nullopt;
+    if (local.ss_family == AF_INET) return ntohs(reinterpret_cast<sockaddr_in*>(&local)->sin_port);
+    if (local.ss_family == AF_INET6) return ntohs(reinterpret_cast<sockaddr_in6*>(&local)->sin6_port);
+    return std::nullopt;
+}
+
+}  // namespace
+
+EchoResult SendEcho(const IcmpSocket& socket, const IpAddress& target, uint32_t payloadSize,
+                    std::chrono::milliseconds timeout) {
+    if (!socket.IsOpen() || socket.Family() != target.Family) return {StatusGeneralFailure, std::nullopt};
+
+    EchoIdentity echo;
+    echo.Target = target;
+    const uint32_t random = QRandomGenerator::global()->generate();
+    echo.Identifier = uint16_t(random >> 16);
+    echo.Sequence = uint16_t(random);
+
+    const std::vector<uint8_t> request =
+        BuildEchoRequest(target.Family, echo.Identifier, echo.Sequence, payloadSize);
+    sockaddr_storage address;
+    const socklen_t addressLength = target.ToSockaddr(address);
+
+    const Clock::time_point start = Clock::now();
+    const Clock::time_point deadline = start + timeout;
+    if (::sendto(socket.Descriptor(), request.data(), request.size(), MSG_NOSIGNAL,
+                 reinterpret_cast<const sockaddr*>(&address), addressLength) < 0)
+        return {StatusOfErrno(errno), std::nullopt};
+    if (socket.Kind() == IcmpSocketKind::Datagram) {
+        const std::optional<uint16_t> identifier = DatagramIdentifier(socket);
+        if (!identifier) return {StatusGeneralFailure, std::nullopt};
+        echo.Identifier = *identifier;
+    }
+
+    std::vector<uint8_t> buffer(65536);
+    for (;;) {
+        const int wait = PollTimeout(deadline);
+        if (wait == 0) return {StatusTimedOut, std::nullopt};
+        pollfd watch{socket.Descriptor(), POLLIN, 0};
+        const int ready = ::poll(&watch, 1, wait);
+        if (ready < 0) {
+            if (errno == EINTR) continue;
+            return {StatusGeneralFailure, std::nullopt};
+        }
+        if (ready == 0) continue;
+        if (watch.revents & POLLNVAL) return {StatusGeneralFailure, std::nullopt};
+        if (watch.revents & POLLERR) {
+            const int32_t status = ReadErrorQueue(socket, echo);
+            if (status != 0) return {status, std::nullopt};
+        }
+        if (watch.revents & POLLIN) {
+            const std::optional<ReplyVerdict> verdict = ReadPackets(socket, echo, buffer);
+            if (verdict && verdict->Kind == ReplyKind::EchoReply) {
+                const auto elapsed =
+                    std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+                return {StatusSuccess, int32_t(elapsed.count())};
+            }
+            if (verdict) return {verdict->StatusCode, std::nullopt};
+        }
+    }
+}
+
+}  // namespace kestova::wbem

@@ -1,0 +1,39 @@
+#pragma once
+// An ICMP socket of one family: the unprivileged datagram ("ping") socket
+// that net.ipv4.ping_group_range allows, or failing that a raw socket (root
+// or cap_net_raw).
+
+#include <sys/socket.h>
+
+namespace kestova::wbem {
+
+enum class IcmpSocketKind { None, Datagram, Raw };
+
+class IcmpSocket {
+public:
+    IcmpSocket() = default;
+    ~IcmpSocket();
+    IcmpSocket(IcmpSocket&& other) noexcept;
+    IcmpSocket& operator=(IcmpSocket&& other) noexcept;
+    IcmpSocket(const IcmpSocket&) = delete;
+    IcmpSocket& operator=(const IcmpSocket&) = delete;
+
+    // Tries the datagram socket first, then the raw one; None when neither
+    // can be had.
+    static IcmpSocket Open(int family);
+
+    bool IsOpen() const { return descriptor_ >= 0; }
+    int Family() const { return family_; }
+    IcmpSocketKind Kind() const { return kind_; }
+    int Descriptor() const { return descriptor_; }
+
+private:
+    IcmpSocket(int descriptor, int family, IcmpSocketKind kind)
+        : descriptor_(descriptor), family_(family), kind_(kind) {}
+
+    int descriptor_ = -1;
+    int family_ = AF_INET;
+    IcmpSocketKind kind_ = IcmpSocketKind::None;
+};
+
+}  // namespace kestova::wbem
