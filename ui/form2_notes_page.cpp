@@ -2,7 +2,7 @@
 // the window is created and saved by the exit sequence.
 
 #include "core/errors.h"
-#include "core/text_file.h"
+#include "core/notes_file.h"
 #include "ui/form2.h"
 
 #include <QFileInfo>
@@ -10,35 +10,6 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <optional>
-
-// TEMPORARY until core/notes_file.h lands.
-namespace kestova {
-namespace {
-struct NotesContent {
-    QString Text;
-    TextEncoding Encoding;
-};
-QString NotesFilePath(const QString& executablePath) {
-    QFileInfo info(executablePath);
-    return info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".todo");
-}
-std::optional<NotesContent> LoadNotesFile(const QString& path) {
-    QFileInfo info(path);
-    if (!info.exists() || info.isDir()) return std::nullopt;
-    DecodedText decoded = DecodeText(ReadWholeFile(path));
-    QString text = decoded.Text;
-    const qsizetype nul = text.indexOf(QChar(0));
-    if (nul >= 0) text.truncate(nul);
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    text.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
-    return NotesContent{text, decoded.Encoding};
-}
-void SaveNotesFile(const QString& path, const QString& text, std::optional<TextEncoding> encoding) {
-    ReplaceFile(path, EncodeText(text, encoding.value_or(TextEncoding::SystemDefault)));
-}
-}  // namespace
-}  // namespace kestova
 
 // The text field holds its lines as blocks; the page's text joins them with
 // CR LF. An empty last block is a line break at the end of the text, so the
@@ -64,7 +35,7 @@ void TForm2::SetNotesText(const QString& text) {
 void TForm2::LoadNotes() {
     const QString path = kestova::NotesFilePath(environment_.ExecutablePath);
     try {
-        std::optional<kestova::NotesContent> notes = kestova::LoadNotesFile(path);
+        std::optional<kestova::DecodedText> notes = kestova::LoadNotesFile(path);
         if (!notes) return;
         if (notes->Text.size() > kNotesCapacity) throw kestova::EInvalidOperation::TextExceedsMemoCapacity();
         SetNotesText(notes->Text);

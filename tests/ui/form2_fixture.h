@@ -108,27 +108,3 @@ protected:
 inline QStringList kestova::test::Form2Test::TraceLines() const {
     return form->Memo1->toPlainText().split(QLatin1Char('\n'));
 }
-
-// TEMPORARY until the ping probe lands in core.
-#include "core/ping_probe.h"
-__attribute__((weak)) kestova::ProbeResult kestova::QueryPingStatus(const SWbemLocatorFactory& factory,
-                                                                    const QString& host) {
-    std::unique_ptr<ISWbemLocator> locator;
-    if (!Succeeded(factory(locator))) return {};
-    std::unique_ptr<ISWbemServices> services;
-    if (!Succeeded(locator->ConnectServer("", "", "", "", "", "", 0, services))) return {};
-    std::unique_ptr<ISWbemObjectSet> set;
-    if (!Succeeded(services->ExecQuery(host, "WQL", 0, set))) return {};
-    std::unique_ptr<IUnknown> e;
-    set->get__NewEnum(e);
-    auto* en = dynamic_cast<IEnumVARIANT*>(e.get());
-    std::unique_ptr<IUnknown> o;
-    uint32_t n = 0;
-    if (en->Next(1, o, n) != S_OK) return {};
-    QString text;
-    dynamic_cast<ISWbemObject*>(o.get())->GetObjectText_(0, text);
-    ProbeResult r;
-    r.ResponseTime = text.contains("ResponseTime = 3;") ? 3 : -1;
-    r.StatusCode = text.contains("StatusCode = 0;") ? 0 : -1;
-    return r;
-}
