@@ -36,6 +36,38 @@ QString JoinWithBreaks(const QStringList& lines, qsizetype extraCapacity) {
     return text;
 }
 
+// Whether an 8-bit or UTF-8 body is already in the rewrite's form: CR LF
+// after every line, no lone CR or LF, no NUL. Those bytes decode to the same
+// characters in either encoding, and every other byte comes back unchanged
+// from a decode and encode, so this is the same as rewriting and comparing.
+bool IsInRewriteForm(QByteArrayView body) {
+    const qsizetype size = body.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char c = body[i];
+        if (c == '\0' || c == '\n') return false;
+        if (c == '\r') {
+            if (i + 1 >= size || body[i + 1] != '\n') return false;
+            ++i;
+        }
+    }
+    return size == 0 || body.endsWith("\r\n");
+}
+
+bool IsAlreadyRewritten(const QByteArray& existing, TextEncoding encoding) {
+    const QByteArrayView body = QByteArrayView(existing).sliced(ByteOrderMark(encoding).size());
+    if (encoding == TextEncoding::Utf8 || encoding == TextEncoding::SystemDefault)
+        return IsInRewriteForm(body);
+    // UTF-16: compare with the rewrite itself.
+    const DecodedText decoded = DecodeText(existing);
+    return EncodeText(JoinWithBreaks(SplitLines(decoded.Text), 0), encoding) == existing;
+}
+
+QByteArray RewriteOf(const QByteArray& existing, const QString& line) {
+    const DecodedText decoded = DecodeText(existing);
+    const QStringList lines = SplitLines(decoded.Text);
+    return EncodeText(JoinWithBreaks(lines, line.size()) + line, decoded.Encoding);
+}
+
 }  // namespace
 
 QString LogFolderOf(const QString& executableFolder) {
@@ -76,21 +108,19 @@ void AppendLogEntry(const DayLogContext& context, int32_t responseTime, QString&
     const QFileInfo info(fName);
     const bool exists = info.exists() && !info.isDir();
     if (exists) existing = ReadWholeFile(fName);
-    const DecodedText decoded = DecodeText(existing);
-    const QStringList lines = SplitLines(decoded.Text);
+    const TextEncoding encoding = EncodingOf(existing);
 
     const RegionalSeparators separators = context.Separators ? context.Separators() : RegionalSeparators();
     const QString line = RenderLogLine(context.Clock->Now(), responseTime, separators) + "\r\n";
-    const QByteArray lineBytes = EncodeTextBody(line, decoded.Encoding);
+    const QByteArray lineBytes = EncodeTextBody(line, encoding);
 
     // When the file is already exactly what a rewrite would write, the rewrite
     // would only add the new line's bytes at its end: append just those.
     // Anything else (a new file, other line breaks, a missing last break, a
     // NUL) is rewritten whole, atomically, so a failure never damages the log.
-    QByteArray whole = EncodeText(JoinWithBreaks(lines, line.size()), decoded.Encoding);
-    if (exists && whole == existing && AppendToFile(fName, existing.size(), lineBytes)) return;
-    whole += lineBytes;
-    ReplaceFile(fName, whole);
+    if (exists && IsAlreadyRewritten(existing, encoding) && AppendToFile(fName, existing.size(), lineBytes))
+        return;
+    ReplaceFile(fName, RewriteOf(existing, line));
 }
 
 }  // namespace kestova

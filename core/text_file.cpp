@@ -75,15 +75,27 @@ QByteArray ReadWholeFile(const QString& path) {
     return bytes;
 }
 
+TextEncoding EncodingOf(QByteArrayView bytes) {
+    if (bytes.startsWith(kUtf8Mark)) return TextEncoding::Utf8;
+    if (bytes.startsWith(kUtf16LEMark)) return TextEncoding::Utf16LE;
+    if (bytes.startsWith(kUtf16BEMark)) return TextEncoding::Utf16BE;
+    return TextEncoding::SystemDefault;
+}
+
 DecodedText DecodeText(const QByteArray& bytes) {
-    const QByteArrayView view(bytes);
-    if (bytes.startsWith(kUtf8Mark))
-        return {DecodeCodePage(view.sliced(kUtf8Mark.size()), CodePage::Utf8), TextEncoding::Utf8};
-    if (bytes.startsWith(kUtf16LEMark))
-        return {DecodeUtf16(view.sliced(2), QStringConverter::Utf16LE), TextEncoding::Utf16LE};
-    if (bytes.startsWith(kUtf16BEMark))
-        return {DecodeUtf16(view.sliced(2), QStringConverter::Utf16BE), TextEncoding::Utf16BE};
-    return {DecodeCodePage(view, SystemCodePage()), TextEncoding::SystemDefault};
+    const TextEncoding encoding = EncodingOf(bytes);
+    const QByteArrayView body = QByteArrayView(bytes).sliced(ByteOrderMark(encoding).size());
+    switch (encoding) {
+        case TextEncoding::Utf8:
+            return {DecodeCodePage(body, CodePage::Utf8), encoding};
+        case TextEncoding::Utf16LE:
+            return {DecodeUtf16(body, QStringConverter::Utf16LE), encoding};
+        case TextEncoding::Utf16BE:
+            return {DecodeUtf16(body, QStringConverter::Utf16BE), encoding};
+        case TextEncoding::SystemDefault:
+            break;
+    }
+    return {DecodeCodePage(body, SystemCodePage()), encoding};
 }
 
 QByteArray EncodeTextBody(QStringView text, TextEncoding encoding) {

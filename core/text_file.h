@@ -26,6 +26,9 @@ struct DecodedText {
 // Throws EFOpenError.
 QByteArray ReadWholeFile(const QString& path);
 
+// The encoding that the bytes' mark names; SystemDefault without one.
+TextEncoding EncodingOf(QByteArrayView bytes);
+
 // Decodes bytes by their mark (which is not part of the text). Bytes of a
 // file without a mark that are not valid in the default code page are kept so
 // that EncodeText gives them back unchanged.
