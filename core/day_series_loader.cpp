@@ -16,7 +16,7 @@ namespace {
 
 // Removes leading and trailing characters of code 32 or below: blanks, tabs
 // and every other control character.
-QString TrimControls(const QString& text) {
+QStringView TrimControls(QStringView text) {
     qsizetype first = 0;
     qsizetype last = text.size();
     while (first < last && text[first].unicode() <= 32) ++first;
@@ -25,9 +25,9 @@ QString TrimControls(const QString& text) {
 }
 
 // Characters at 1-based positions [from, from + count), as many as the line has.
-QString Characters(const QString& line, qsizetype from, qsizetype count) {
-    if (line.size() < from) return QString();
-    return line.mid(from - 1, count);
+QStringView Characters(QStringView line, qsizetype from, qsizetype count) {
+    if (line.size() < from) return QStringView();
+    return line.mid(from - 1, std::min(count, line.size() - from + 1));
 }
 
 bool IsDigit(QChar c) {
@@ -59,6 +59,17 @@ long long DecimalMagnitude(const std::string& integerDigits, const std::string& 
 }  // namespace
 
 double StrToFloat(const QString& text, const QString& decimalSeparator) {
+    // The log's own values are short integers: read them without the general
+    // conversion, which a full day asks for 86,400 times.
+    {
+        qsizetype i = (!text.isEmpty() && (text[0] == u'-' || text[0] == u'+')) ? 1 : 0;
+        const qsizetype digits = text.size() - i;
+        if (digits > 0 && digits <= 9) {
+            int value = 0;
+            for (; i < text.size() && IsDigit(text[i]); ++i) value = value * 10 + (text[i].unicode() - u'0');
+            if (i == text.size()) return text[0] == u'-' ? -double(value) : double(value);
+        }
+    }
     const QChar separator = EffectiveSeparator(decimalSeparator);
     const auto invalid = [&] { return EConvertError::InvalidFloat(text); };
 
@@ -116,9 +127,9 @@ void LoadDayChart(const QString& executableFolder, const QDateTime& date, const 
         if (file.exists() && !file.isDir()) {
             const QStringList lines = SplitLines(DecodeText(ReadWholeFile(path)).Text);
             for (const QString& line : lines) {
-                const QString label = TrimControls(Characters(line, 12, 5));
-                const double value = StrToFloat(TrimControls(Characters(line, 21, 5)), decimalSeparator);
-                series.Add(value, label, clTeeColor);
+                const QString valueText = TrimControls(Characters(line, 21, 5)).toString();
+                const double value = StrToFloat(valueText, decimalSeparator);
+                series.Add(value, TrimControls(Characters(line, 12, 5)).toString(), clTeeColor);
             }
         }
     } catch (...) {

@@ -66,11 +66,16 @@ AxisRange AutomaticLeftRange(const QVector<ChartPoint>& points, double plotHeigh
         lowest = std::min(lowest, point.Value);
         highest = std::max(highest, point.Value);
     }
-    const double usable = std::max(plotHeight - kTopRoom, 1.0);
-    const double room = plotHeight - usable;
-    if (highest > 0) return AxisRange{0, highest * plotHeight / usable};
+    if (highest > 0) {
+        const double usable = std::max(plotHeight - kTopRoom, 1.0);
+        return AxisRange{0, highest * plotHeight / usable};
+    }
+    // Nothing above 0: the smallest value kTopRoom pixels over the bottom
+    // edge, so a line of failures does not vanish under the axis.
     if (lowest >= 0) lowest = -1;
-    return AxisRange{lowest, -lowest * room / usable};
+    const double usable = std::max(plotHeight - 2 * kTopRoom, 1.0);
+    const double perPixel = -lowest / usable;
+    return AxisRange{lowest - kTopRoom * perPixel, kTopRoom * perPixel};
 }
 
 double LabelIncrement(double range, double pixels, double labelHeight) {

@@ -49,9 +49,9 @@ struct ChartLayout {
 
 // The automatic ranges: the bottom axis from the first point's position to
 // the last one's; the left one from 0 with the largest value kTopRoom pixels
-// under the plot's top edge. A day whose largest value is 0 or less runs from
-// its smallest value (-1 when that is 0 too) at the bottom edge to 0 under
-// the top, so its drops still show along the bottom edge.
+// under the plot's top edge. A day whose largest value is 0 or less has 0
+// kTopRoom pixels under the top and its smallest value (-1 when that is 0
+// too) kTopRoom pixels over the bottom edge, so its drops still show.
 AxisRange AutomaticBottomRange(int pointCount);
 AxisRange AutomaticLeftRange(const QVector<ChartPoint>& points, double plotHeight);
 

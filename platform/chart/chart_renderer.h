@@ -15,8 +15,10 @@ inline const QColor kOutlineColor{0, 0, 0};
 
 struct RenderOptions {
     // Draws the curve through fewer points where many share a pixel column
-    // (see DecimateByColumn); off only to compare with the full curve.
-    bool Decimate = true;
+    // (see DecimateByColumn). Off: on a noisy full day the thinned curve
+    // covers its band less densely, which shows (about 18 % of the pixels
+    // differ, by up to half the colour range), so the chart draws every point.
+    bool Decimate = false;
 };
 
 // The device points the curve goes through: those in the bottom axis range

@@ -139,6 +139,8 @@ const LoadCase kCases[] = {
      Invalid("1E999")},
 };
 
+void PrintTo(const LoadCase& c, std::ostream* os) { *os << c.name; }
+
 class DaySeriesLoaderCases : public DaySeriesLoader, public ::testing::WithParamInterface<LoadCase> {};
 
 TEST_P(DaySeriesLoaderCases, LoadsPointsAndEnablesTimerAgain) {

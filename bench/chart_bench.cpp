@@ -1,0 +1,111 @@
+// Loading a day's log, drawing the chart at the design size and encoding the
+// picture: each step alone and all together, for a day at a 1 s interval
+// (86,400 lines) and at the default 60 s interval (1,440 lines).
+
+#include "core/day_series_loader.h"
+#include "platform/chart/chart.h"
+#include "platform/jpeg/jpeg_image.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+
+namespace {
+
+const QDateTime kDay(QDate(2013, 10, 14), QTime(12, 0));
+
+struct NoTimer : kestova::TimerSwitch {
+    void SetEnabled(bool) override {}
+};
+
+// A log folder holding one day of the given number of lines, evenly spread.
+class DayFixture {
+public:
+    explicit DayFixture(int lines) {
+        QDir().mkpath(folder_.path() + "/LOG");
+        QFile file(folder_.path() + "/LOG/20131014.log");
+        file.open(QIODevice::WriteOnly);
+        QByteArray text;
+        uint32_t state = 7;
+        for (int i = 0; i < lines; ++i) {
+            const int second = static_cast<int>(static_cast<int64_t>(i) * 86400 / lines);
+            state = state * 1664525u + 1013904223u;
+            const int value = (state >> 8) % 997 == 0 ? -1 : 15 + static_cast<int>(state >> 24) % 11;
+            text += QString::asprintf("2013/10/14 %02d:%02d:%02d %d\r\n", second / 3600, second / 60 % 60,
+                                      second % 60, value)
+                        .toLatin1();
+        }
+        file.write(text);
+    }
+    void Load(TChart& chart) {
+        QString dirName;
+        kestova::LoadDayChart(folder_.path(), kDay, ".", dirName, timer_, chart.Series());
+    }
+
+private:
+    QTemporaryDir folder_;
+    NoTimer timer_;
+};
+
+void Encode(const QImage& bitmap) {
+    TJPEGImage jpeg;
+    jpeg.CompressionQuality = 95;
+    jpeg.Assign(bitmap);
+    benchmark::DoNotOptimize(jpeg.Encode());
+}
+
+void BM_Load(benchmark::State& state) {
+    DayFixture day(static_cast<int>(state.range(0)));
+    TChart chart;
+    for (auto _ : state) day.Load(chart);
+}
+
+void BM_Render(benchmark::State& state) {
+    DayFixture day(static_cast<int>(state.range(0)));
+    TChart chart;
+    chart.resize(710, 236);
+    day.Load(chart);
+    for (auto _ : state) benchmark::DoNotOptimize(chart.TeeCreateBitmap());
+}
+
+void BM_Encode(benchmark::State& state) {
+    DayFixture day(static_cast<int>(state.range(0)));
+    TChart chart;
+    chart.resize(710, 236);
+    day.Load(chart);
+    const QImage bitmap = chart.TeeCreateBitmap();
+    for (auto _ : state) Encode(bitmap);
+}
+
+void BM_LoadRenderEncode(benchmark::State& state) {
+    DayFixture day(static_cast<int>(state.range(0)));
+    TChart chart;
+    chart.resize(710, 236);
+    for (auto _ : state) {
+        day.Load(chart);
+        Encode(chart.TeeCreateBitmap());
+    }
+}
+
+#define KESTOVA_DAYS(bench) \
+    BENCHMARK(bench)->Arg(86400)->Arg(1440)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true)
+
+KESTOVA_DAYS(BM_Load);
+KESTOVA_DAYS(BM_Render);
+KESTOVA_DAYS(BM_Encode);
+KESTOVA_DAYS(BM_LoadRenderEncode);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

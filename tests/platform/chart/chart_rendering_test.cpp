@@ -1,0 +1,167 @@
+#include "platform/chart/chart_layout.h"
+#include "platform/chart/chart_renderer.h"
+#include "tests/platform/chart/chart_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace kestova::chart {
+namespace {
+
+using test::CurvePixelsIn;
+using test::IsBlank;
+using test::IsCurve;
+using test::PointsOf;
+
+const QSize kDesignSize(710, 236);
+const ChartTexts kTexts{"Tiempo de PING a lo largo del d\u00eda", "Hora", "Time (milisegundos)"};
+
+struct Rendering {
+    ChartLayout layout;
+    QImage image;
+};
+
+Rendering Render(const QVector<ChartPoint>& points, RenderOptions options = {}, QSize size = kDesignSize) {
+    Rendering rendering{LayoutChart(size, points, {}, DefaultChartFonts()),
+                        QImage(size, QImage::Format_RGB32)};
+    QPainter painter(&rendering.image);
+    RenderChart(painter, rendering.layout, points, kTexts, DefaultChartFonts(), options);
+    return rendering;
+}
+
+int Column(double x) {
+    return static_cast<int>(std::floor(x));
+}
+
+TEST(ChartRendering, MarginsAndAxesOfTheDesignSize) {
+    const Rendering r = Render(PointsOf({12, 30, -1, 14}));
+    const QRectF& plot = r.layout.Plot;
+    EXPECT_GE(plot.left(), 710 * 0.04);
+    EXPECT_LE(plot.right(), 710 - 710 * 0.03);
+    EXPECT_GE(plot.top(), 236 * 0.04);
+    EXPECT_LE(plot.bottom(), 236 - 236 * 0.04);
+    // The bottom axis from the first point to the last.
+    EXPECT_DOUBLE_EQ(r.layout.XOf(0), plot.left());
+    EXPECT_DOUBLE_EQ(r.layout.XOf(3), plot.right());
+    // The left axis from 0, the largest value 10 pixels below the top.
+    EXPECT_EQ(r.layout.Left.Minimum, 0);
+    EXPECT_DOUBLE_EQ(r.layout.YOf(0), plot.bottom());
+    EXPECT_NEAR(r.layout.YOf(30), plot.top() + 10, 1e-9);
+    ASSERT_FALSE(r.layout.LeftLabels.isEmpty());
+    EXPECT_EQ(r.layout.LeftLabels.front(), 0);
+}
+
+TEST(ChartRendering, DropToMinusOneIsCutAtTheBottomEdge) {
+    const Rendering r = Render(PointsOf({12, 30, -1, 14}));
+    const ChartLayout& l = r.layout;
+    const int bottomRow = Column(l.Plot.bottom());  // the axis line's row
+    const int topRow = Column(l.Plot.top());
+
+    // The curve passes through the point of 30, 10 pixels under the top.
+    const int peakColumn = Column(l.XOf(1));
+    const int peakRow = Column(l.YOf(30));
+    EXPECT_EQ(peakRow - topRow, 10);
+    EXPECT_GT(CurvePixelsIn(r.image, QRect(peakColumn, peakRow - 1, 1, 3)), 0);
+
+    // Nothing of it below the plotting area or above it.
+    EXPECT_EQ(CurvePixelsIn(r.image, QRect(0, bottomRow + 1, 710, 236)), 0);
+    EXPECT_EQ(CurvePixelsIn(r.image, QRect(0, 0, 710, topRow)), 0);
+    // At the third point it lies below the edge: cut off ...
+    const int dropColumn = Column(l.XOf(2));
+    EXPECT_EQ(CurvePixelsIn(r.image, QRect(dropColumn, 0, 1, 236)), 0);
+    // ... and it reaches the edge on either side of it.
+    const int thirdOfSegment = static_cast<int>(l.XOf(1) - l.XOf(0)) / 3;
+    EXPECT_GT(CurvePixelsIn(r.image, QRect(dropColumn - thirdOfSegment, bottomRow - 1, thirdOfSegment, 1)),
+              0);
+    EXPECT_GT(CurvePixelsIn(r.image, QRect(dropColumn + 1, bottomRow - 1, thirdOfSegment, 1)), 0);
+}
+
+TEST(ChartRendering, SinglePointShowsOneLabelAndNoLine) {
+    const QVector<ChartPoint> points = PointsOf({17});
+    const Rendering r = Render(points);
+    EXPECT_EQ(CurvePixelsIn(r.image, r.image.rect()), 0);
+    EXPECT_EQ(WrittenBottomLabels(r.layout, points, DefaultChartFonts().Labels), QVector<int>{0});
+    // The label is written under the point.
+    const int labelRow = Column(r.layout.BottomLabelsTop) + 5;
+    const int center = Column(r.layout.XOf(0));
+    int ink = 0;
+    for (int x = center - 15; x <= center + 15; ++x) ink += !IsBlank(r.image.pixel(x, labelRow));
+    EXPECT_GT(ink, 0);
+}
+
+TEST(ChartRendering, EmptyDayShowsTitlesOnly) {
+    const Rendering r = Render({});
+    const ChartLayout& l = r.layout;
+    EXPECT_EQ(CurvePixelsIn(r.image, r.image.rect()), 0);
+    EXPECT_TRUE(l.LeftLabels.isEmpty());
+    const auto inkIn = [&](QRect area) {
+        int ink = 0;
+        area = area.intersected(r.image.rect());
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x) ink += !IsBlank(r.image.pixel(x, y));
+        return ink;
+    };
+    const int plotLeft = Column(l.Plot.left()), plotBottom = Column(l.Plot.bottom());
+    const int labelsTop = Column(l.BottomLabelsTop);
+    EXPECT_GT(inkIn(QRect(0, 0, 710, Column(l.Plot.top()))), 0) << "title";
+    EXPECT_GT(inkIn(QRect(0, labelsTop + 14, 710, 236)), 0) << "bottom axis title";
+    EXPECT_GT(inkIn(QRect(0, 0, Column(l.LeftTitleCenterX) + 8, 236)), 0) << "left axis title";
+    EXPECT_EQ(inkIn(QRect(plotLeft + 1, plotBottom + 1, 600, labelsTop + 12 - plotBottom)), 0) << "no labels";
+    EXPECT_EQ(inkIn(QRect(Column(l.LeftTitleCenterX) + 8, Column(l.Plot.top()),
+                          plotLeft - 9 - Column(l.LeftTitleCenterX), plotBottom - Column(l.Plot.top()))),
+              0)
+        << "no value labels";
+}
+
+TEST(ChartRendering, DayWithoutPositiveValueStillShowsItsDrops) {
+    // The smallest value ten pixels over the bottom edge, 0 ten under the top.
+    for (const auto& points : {PointsOf({-1, -1, -1}), PointsOf({0, -1, 0, 0}), PointsOf({0, 0})}) {
+        const Rendering r = Render(points);
+        const ChartLayout& l = r.layout;
+        double lowest = 0;
+        for (const ChartPoint& p : points) lowest = std::min(lowest, p.Value);
+        EXPECT_NEAR(l.YOf(lowest == 0 ? -1 : lowest), l.Plot.bottom() - 10, 1e-9);
+        EXPECT_NEAR(l.YOf(0), l.Plot.top() + 10, 1e-9);
+        EXPECT_GT(CurvePixelsIn(r.image, r.image.rect()), 0) << "the line shows";
+        EXPECT_EQ(CurvePixelsIn(r.image, QRect(0, Column(l.Plot.bottom()) + 1, 710, 236)), 0);
+    }
+}
+
+TEST(ChartRendering, WiderChartGivesWiderPlot) {
+    const Rendering narrow = Render(PointsOf({1, 2, 3}));
+    const Rendering wide = Render(PointsOf({1, 2, 3}), {}, QSize(810, 236));
+    EXPECT_EQ(wide.image.size(), QSize(810, 236));
+    EXPECT_NEAR(wide.layout.Plot.width() - narrow.layout.Plot.width(), 100 * (1 - 0.07), 2);
+    EXPECT_EQ(wide.layout.Plot.height(), narrow.layout.Plot.height());
+}
+
+// Counts the pixels that differ and the largest difference of a channel.
+std::pair<int, int> Difference(const QImage& a, const QImage& b) {
+    int differing = 0, worst = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            const int difference = std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                             std::abs(qBlue(p) - qBlue(q))});
+            differing += difference > 0;
+            worst = std::max(worst, difference);
+        }
+    return {differing, worst};
+}
+
+// Thinning the curve to the first, lowest, highest and last point of each
+// pixel column changes a noisy full day visibly, so it is not the default:
+// the picture stays the curve through every point.
+TEST(ChartRendering, ThinnedCurveWouldShowSoEveryPointIsDrawn) {
+    const QVector<ChartPoint> day = test::NoisyDay(86400);
+    const Rendering full = Render(day, RenderOptions{false});
+    const Rendering standard = Render(day);
+    EXPECT_EQ(Difference(full.image, standard.image), std::make_pair(0, 0));
+    const auto [differing, worst] = Difference(full.image, Render(day, RenderOptions{true}).image);
+    EXPECT_GT(differing, 710 * 236 / 100) << "thinning became invisible: it may be turned on";
+    EXPECT_GT(worst, 64);
+}
+
+}  // namespace
+}  // namespace kestova::chart
