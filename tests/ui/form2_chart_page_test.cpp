@@ -1,0 +1,113 @@
+// The day chart page: the loads it asks for and the picture export.
+
+#include "core/day_log.h"
+#include "platform/chart/chart.h"
+#include "platform/widgets/month_calendar.h"
+#include "tests/ui/form2_fixture.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+#include <QAction>
+#include <QImage>
+#include <QPushButton>
+
+namespace kestova::test {
+namespace {
+
+class Form2ChartPageTest : public Form2Test {
+protected:
+    void WriteDayLog(const QDate& day, int lines) {
+        QDir().mkpath(LogFolder());
+        QByteArray bytes;
+        for (int i = 0; i < lines; ++i)
+            bytes += RenderLogLine(QDateTime(day, QTime(10, i, 0)), 10 + i, SeparatorsOf(QLocale::system()))
+                         .toLocal8Bit() +
+                     "\r\n";
+        WriteBytes(LogFolder() + QLatin1Char('/') + DayStamp(day) + QStringLiteral(".log"), bytes);
+    }
+    QString Picture(const char* stamp) const { return LogFolder() + QLatin1Char('/') + stamp + ".jpg"; }
+};
+
+TEST_F(Form2ChartPageTest, TheCalendarLoadsThePickedDayAndUpdateGraphToday) {
+    WriteDayLog(QDate(2013, 10, 14), 2);
+    WriteDayLog(QDate(2013, 10, 3), 5);
+    TForm2& form = ShownAndActive();
+    form.MonthCalendar1->SetDate(QDate(2013, 10, 3));
+    form.MonthCalendar1->OnClick();
+    EXPECT_EQ(form.Series1->Count(), 5);
+    EXPECT_EQ(form.ChartDay(), QDate(2013, 10, 3));
+    form.btnUpdateGraph->click();
+    EXPECT_EQ(form.Series1->Count(), 2);
+    EXPECT_EQ(form.ChartDay(), QDate(2013, 10, 14));
+}
+
+TEST_F(Form2ChartPageTest, TheExportIsNamedAfterTheDayTheChartShows) {
+    WriteDayLog(QDate(2013, 10, 14), 3);
+    WriteDayLog(QDate(2013, 10, 3), 5);
+    TForm2& form = ShownAndActive();
+    QTest::mouseClick(form.btnGrabarImagen, Qt::LeftButton);
+    const QByteArray today = ReadBytes(Picture("20131014"));
+    ASSERT_TRUE(today.startsWith("\xFF\xD8")) << today.left(20).toStdString();
+
+    // A past day's picture leaves today's alone.
+    form.MonthCalendar1->SetDate(QDate(2013, 10, 3));
+    form.MonthCalendar1->OnClick();
+    QTest::mouseClick(form.btnGrabarImagen, Qt::LeftButton);
+    EXPECT_TRUE(ReadBytes(Picture("20131003")).startsWith("\xFF\xD8"));
+    EXPECT_EQ(ReadBytes(Picture("20131014")), today);
+    EXPECT_TRUE(errorBoxes.isEmpty());
+}
+
+TEST_F(Form2ChartPageTest, TheTrayExportWhileHiddenWritesWhatTheButtonWrites) {
+    WriteDayLog(QDate(2013, 10, 14), 30);
+    TForm2& form = ShownAndActive();
+    form.btnGrabarImagen->click();
+    const QByteArray fromButton = ReadBytes(Picture("20131014"));
+    form.ActionClose->trigger();
+    // Another page active and the window hidden: the chart still renders.
+    QFile::remove(Picture("20131014"));
+    form.Grabargrfico1->trigger();
+    EXPECT_EQ(ReadBytes(Picture("20131014")), fromButton);
+    EXPECT_TRUE(errorBoxes.isEmpty());
+}
+
+TEST_F(Form2ChartPageTest, ThePictureFollowsTheChartsWidthAndKeepsItsHeight) {
+    QDir().mkpath(LogFolder());
+    TForm2& form = ShownAndActive();
+    form.ActionGrabarGrafico->trigger();
+    EXPECT_EQ(QImage(Picture("20131014")).size(), QSize(710, 236));
+    form.resize(form.width() + 100, form.height());
+    Settle();
+    form.ActionGrabarGrafico->trigger();  // replaces the picture without asking
+    EXPECT_EQ(QImage(Picture("20131014")).size(), QSize(810, 236));
+    EXPECT_TRUE(errorBoxes.isEmpty());
+}
+
+TEST_F(Form2ChartPageTest, WithoutALogFolderTheExportFailsAndCreatesNothing) {
+    TForm2& form = ShownAndActive();
+    form.ActionGrabarGrafico->trigger();
+    ASSERT_EQ(errorBoxes.size(), 1);
+    EXPECT_TRUE(
+        errorBoxes[0].startsWith(QStringLiteral("Cannot create file \"%1\". ").arg(Picture("20131014"))))
+        << errorBoxes[0].toStdString();
+    EXPECT_TRUE(errorBoxes[0].endsWith('.'));
+    EXPECT_FALSE(QFileInfo::exists(LogFolder()));
+}
+
+TEST_F(Form2ChartPageTest, APictureHeldByAnotherProgramStaysAsItWas) {
+    QDir().mkpath(LogFolder());
+    WriteBytes(Picture("20131014"), "old picture");
+    TForm2& form = ShownAndActive();
+    const int holder = ::open(Picture("20131014").toLocal8Bit().constData(), O_RDONLY);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    form.ActionGrabarGrafico->trigger();
+    ::close(holder);
+    ASSERT_EQ(errorBoxes.size(), 1);
+    EXPECT_TRUE(errorBoxes[0].startsWith("Cannot create file")) << errorBoxes[0].toStdString();
+    EXPECT_EQ(ReadBytes(Picture("20131014")), "old picture");
+}
+
+}  // namespace
+}  // namespace kestova::test

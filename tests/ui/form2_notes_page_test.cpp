@@ -1,0 +1,104 @@
+// The notes page: what a notes file puts on the page, what the page writes
+// back, and a notes file that cannot be loaded.
+
+#include "tests/ui/form2_fixture.h"
+#include "ui/page_control.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+#include <QPlainTextEdit>
+
+namespace kestova::test {
+namespace {
+
+class Form2NotesPageTest : public Form2Test {};
+
+struct NotesCase {
+    const char* Name;
+    std::optional<QByteArray> File;  // none: no notes file
+    QString Page;
+    QByteArray Saved;
+};
+
+TEST_F(Form2NotesPageTest, AFileLoadsOntoThePageAndTheUnchangedPageSavesItBack) {
+    const NotesCase cases[] = {
+        {"no file: one empty line", std::nullopt, "\r\n", "\r\n"},
+        {"zero bytes", QByteArray(""), "", ""},
+        {"no break at the end", QByteArray("uno\r\ndos"), "uno\r\ndos", "uno\r\ndos"},
+        {"break at the end", QByteArray("uno\r\ndos\r\n"), "uno\r\ndos\r\n", "uno\r\ndos\r\n"},
+        {"LF and lone CR", QByteArray("a\nb\rc\n"), "a\r\nb\r\nc\r\n", "a\r\nb\r\nc\r\n"},
+        {"empty lines", QByteArray("\r\n\r\n"), "\r\n\r\n", "\r\n\r\n"},
+        {"NUL ends the text", QByteArray("antes\0despues", 13), "antes", "antes"},
+        {"UTF-8 mark",
+         QByteArray("\xEF\xBB\xBF"
+                    "a\xC2\xA0"
+                    "b\r\n"),
+         QStringLiteral("a\u00A0b\r\n"),
+         QByteArray("\xEF\xBB\xBF"
+                    "a\xC2\xA0"
+                    "b\r\n")},
+        {"UTF-16 LE mark", QByteArray("\xFF\xFEh\0i\0", 6), "hi", QByteArray("\xFF\xFEh\0i\0", 6)},
+    };
+    for (const NotesCase& notes : cases) {
+        form.reset();
+        QFile::remove(NotesPath());
+        if (notes.File) WriteBytes(NotesPath(), *notes.File);
+        TForm2& form = Form();
+        EXPECT_EQ(form.NotesText(), notes.Page) << notes.Name;
+        form.SaveNotes();
+        EXPECT_EQ(ReadBytes(NotesPath()), notes.Saved) << notes.Name;
+        EXPECT_TRUE(errorBoxes.isEmpty()) << notes.Name;
+    }
+}
+
+TEST_F(Form2NotesPageTest, TypedLinesSaveWithCrLf) {
+    TForm2& form = ShownAndActive();
+    form.PageControl1->SetActivePageIndex(2);
+    form.mmTODO->setFocus();
+    form.mmTODO->moveCursor(QTextCursor::Start);
+    QTest::keyClicks(form.mmTODO, QStringLiteral("uno"));
+    QTest::keyClick(form.mmTODO, Qt::Key_Return);
+    QTest::keyClicks(form.mmTODO, QStringLiteral("dos"));
+    EXPECT_EQ(form.NotesText(), "uno\r\ndos\r\n");
+    form.SaveNotes();
+    EXPECT_EQ(ReadBytes(NotesPath()), "uno\r\ndos\r\n");
+}
+
+TEST_F(Form2NotesPageTest, ANotesFileThatCannotBeLoadedIsNeverOverwritten) {
+    WriteBytes(NotesPath(), "notas de ayer\r\n");
+    // Another program holds the file for writing while the window starts.
+    const int holder = ::open(NotesPath().toLocal8Bit().constData(), O_RDWR);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+    TForm2& form = Form();
+    ::close(holder);
+
+    ASSERT_EQ(errorBoxes.size(), 1);
+    EXPECT_TRUE(errorBoxes[0].startsWith(QStringLiteral("Cannot open file \"%1\". ").arg(NotesPath())))
+        << errorBoxes[0].toStdString();
+    // Creation went on past the failed load.
+    EXPECT_TRUE(form.Ini());
+    EXPECT_EQ(form.PageControl1->ActivePageIndex(), 0);
+    EXPECT_EQ(form.FName(), LogFolder() + QStringLiteral("/20131014.log"));
+    EXPECT_EQ(form.NotesText(), "\r\n");
+
+    // An untouched page has nothing to keep: nothing is written.
+    form.SaveNotes();
+    EXPECT_EQ(ReadBytes(NotesPath()), "notas de ayer\r\n");
+    EXPECT_EQ(QDir(Base()).entryList(QDir::Files), QStringList{"kestova.todo"});
+
+    // What was typed goes beside the file, and a second save beside that.
+    form.SetNotesText(QStringLiteral("nuevo\r\n"));
+    form.SaveNotes();
+    EXPECT_EQ(ReadBytes(NotesPath()), "notas de ayer\r\n");
+    EXPECT_EQ(ReadBytes(NotesPath() + QStringLiteral(".recovered")), "nuevo\r\n");
+    form.SetNotesText(QStringLiteral("más\r\n"));
+    form.SaveNotes();
+    EXPECT_EQ(ReadBytes(NotesPath() + QStringLiteral(".recovered")), "nuevo\r\n");
+    EXPECT_EQ(ReadBytes(NotesPath() + QStringLiteral(".20131014-080509.recovered")), "más\r\n");
+    EXPECT_EQ(ReadBytes(NotesPath()), "notas de ayer\r\n");
+}
+
+}  // namespace
+}  // namespace kestova::test
