@@ -1,0 +1,82 @@
+// The probe's exchange with the service, against fakes: the order of calls,
+// only the first object, silence and -1 on every failure, nothing left alive.
+
+#include "core/ping_probe.h"
+#include "tests/support/probe_fake_service.h"
+
+#include <gtest/gtest.h>
+
+namespace kestova {
+namespace {
+
+using test::FakeService;
+
+TEST(PingExchange, ReadsTheRecordOfTheQueryItSent) {
+    FakeService service;
+    EXPECT_EQ(QueryPingStatus(service.Factory(), QStringLiteral("host\"1")), (ProbeResult{12, 0}));
+    EXPECT_EQ(service.Server, ".");
+    EXPECT_EQ(service.NameSpace, "root\\cimv2");
+    EXPECT_EQ(service.Language, "WQL");
+    EXPECT_EQ(service.Query, BuildPingQuery(QStringLiteral("host\"1")));
+    EXPECT_EQ(service.Alive, 0);
+    EXPECT_EQ(service.Created, 5);  // locator, services, set, enumerator, object
+}
+
+TEST(PingExchange, ReadsOnlyTheFirstOfSeveralObjects) {
+    FakeService service;
+    service.Objects = {QStringLiteral("\tResponseTime = 1;\n\tStatusCode = 0;"),
+                       QStringLiteral("\tResponseTime = 2;\n\tStatusCode = 11010;")};
+    EXPECT_EQ(QueryPingStatus(service.Factory(), QStringLiteral("h")), (ProbeResult{1, 0}));
+    EXPECT_EQ(service.ElementsHandedOut, 1);
+    EXPECT_EQ(service.TextsRead, 1);
+    EXPECT_EQ(service.Alive, 0);
+}
+
+TEST(PingExchange, AnEmptyResultGivesNoValues) {
+    FakeService service;
+    service.Objects.clear();
+    EXPECT_EQ(QueryPingStatus(service.Factory(), QStringLiteral("h")), ProbeResult{});
+    EXPECT_EQ(service.Alive, 0);
+}
+
+TEST(PingExchange, AMissingOrMalformedValueIsMinusOneAlone) {
+    FakeService service;
+    service.Objects = {QStringLiteral(
+        "instance of Win32_PingStatus\r\n{\r\n\tStatusCode = 11003 ;\r\n\tResponseTime = 7;\r\n};")};
+    EXPECT_EQ(QueryPingStatus(service.Factory(), QStringLiteral("h")), (ProbeResult{7, -1}));
+}
+
+TEST(PingExchange, WithoutAFactoryGivesNoValues) {
+    EXPECT_EQ(QueryPingStatus(SWbemLocatorFactory(), QStringLiteral("h")), ProbeResult{});
+}
+
+using FailureCase = std::tuple<FakeService::Step, FakeService::Failure>;
+
+class PingExchangeFailure : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(PingExchangeFailure, EndsSilentlyWithNoValuesAndReleasesEverything) {
+    FakeService service;
+    service.FailingStep = std::get<0>(GetParam());
+    service.Kind = std::get<1>(GetParam());
+    ProbeResult result{5, 5};
+    EXPECT_NO_THROW(result = QueryPingStatus(service.Factory(), QStringLiteral("h")));
+    EXPECT_EQ(result, ProbeResult{});
+    EXPECT_EQ(service.Alive, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryStep, PingExchangeFailure,
+    ::testing::Combine(::testing::Values(FakeService::Step::CreateLocator, FakeService::Step::ConnectServer,
+                                         FakeService::Step::ExecQuery, FakeService::Step::NewEnum,
+                                         FakeService::Step::Next, FakeService::Step::GetObjectText),
+                       ::testing::Values(FakeService::Failure::ErrorCode, FakeService::Failure::NullResult,
+                                         FakeService::Failure::StandardError, FakeService::Failure::Integer,
+                                         FakeService::Failure::Foreign)));
+
+INSTANTIATE_TEST_SUITE_P(WrongInterface, PingExchangeFailure,
+                         ::testing::Combine(::testing::Values(FakeService::Step::EnumeratorLacksEnumVariant,
+                                                              FakeService::Step::ElementLacksObject),
+                                            ::testing::Values(FakeService::Failure::ErrorCode)));
+
+}  // namespace
+}  // namespace kestova
