@@ -30,9 +30,9 @@ TEST(RegionalSeparators, FromLocales) {
         RegionalSeparators expected;
     };
     const Case cases[] = {
-        // The C locale's short date format is "d MMM yyyy": its first
-        // separator is a blank.
-        {QLocale::c(), {" ", ":", "."}},
+        // The C locale holds no regional setting of its own ("d MMM yyyy"
+        // would give a blank): the defaults stand.
+        {QLocale::c(), {"/", ":", "."}},
         {QLocale(QLocale::Spanish, QLocale::Spain), {"/", ":", ","}},
         {QLocale(QLocale::German, QLocale::Germany), {".", ":", ","}},
         {QLocale(QLocale::Finnish, QLocale::Finland), {".", ".", ","}},
