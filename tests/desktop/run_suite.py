@@ -1,0 +1,522 @@
+#!/usr/bin/env python3
+"""The desktop suite: the built kestova executable, nothing stubbed, driven
+through xdotool as a user would and checked by what the screen, the process
+and the disk then show.
+
+    run_suite.py --program PATH --tray xembed|sni --work DIR [--screenshots DIR]
+
+Exit code 0 when every case passed, 1 when one failed, 77 when this machine
+cannot run the suite (ctest reports that as skipped).
+"""
+
+import argparse
+import datetime
+import os
+import re
+import shutil
+import signal
+import sys
+import time
+import traceback
+
+from harness import Desktop, Failure, Program, Skip, SKIP, check_namespaces, ensure_packages, wait_for
+from screen import MenuLayout, changed_fraction, find_icon_box, jpeg_size, selection_box
+
+# Offsets inside the window's client area (the window's layout).
+PAGE = (4, 24)  # the pages' top left corner
+HOST_FIELD = (96 + 10, 85 + 10)  # edtHost, a point inside it, page coordinates
+INTERVAL_FIELD = (124 + 10, 112 + 10)  # edtIntervalo
+CHART = (13, 245, 710, 236)  # Chart1 at the design size, page coordinates
+
+# Waits a driver of this program needs (measured): right-clicks closer than
+# 400 ms make a double click; the program turns inactive 100 ms after losing
+# focus, which closes a menu opened at that moment.
+RIGHT_CLICK_GAP = 0.45
+AFTER_HIDE = 0.25
+
+MENU_TEXTS = ["Sin datos...", "&Grabar gráfico", "&Restaurar", "&Close"]
+
+
+class Session:
+    """One run of the program on the suite's desktop."""
+
+    def __init__(self, suite, name, prepare=None):
+        self.suite = suite
+        self.desktop = suite.desktop
+        self.program = Program(self.desktop, suite.executable, os.path.join(suite.work, name))
+        self.last_right_click = 0.0
+        if prepare:
+            prepare(self.program)
+
+    def __enter__(self):
+        # The window shows for a moment only: a listener on the root window
+        # records it, where polling could miss it.
+        self.events_path = os.path.join(self.program.folder, "x-events.log")
+        self.events = self.desktop.spawn_listener(self.events_path)
+        def listening():
+            self.desktop.xlib.poke()  # a CreateNotify the listener reports once it listens
+            return os.path.getsize(self.events_path) > 0 or self.events.poll() is not None
+
+        wait_for(listening, "the X event listener", timeout=5, interval=0.1)
+        self.program.start()
+        return self
+
+    def __exit__(self, *exc):
+        self.program.stop()
+        self.desktop.kill(self.events)
+
+    def was_mapped(self, window):
+        """True once the window manager has mapped the frame holding the window."""
+        with open(self.events_path, errors="replace") as file:
+            blocks = file.read().split("\n\n")
+        frames = set()
+        for block in blocks:
+            m = re.search(r"window (0x[0-9a-f]+), parent (0x[0-9a-f]+)", block)
+            if block.startswith("ReparentNotify") and m and int(m.group(1), 16) == window:
+                frames.add(int(m.group(2), 16))
+            m = re.search(r"event 0x[0-9a-f]+, window (0x[0-9a-f]+)", block)
+            if block.startswith("MapNotify") and m and int(m.group(1), 16) in frames | {window}:
+                return True
+        return False
+
+    # -- the program's windows ---------------------------------------------
+    def main_window(self):
+        for window in self.desktop.windows_of(self.program.pid):
+            info = self.desktop.window_info(window)
+            if info and info[3] >= 300 and info[4] >= 300:
+                return window
+        return None
+
+    def mapped(self, window):
+        info = self.desktop.window_info(window)
+        return bool(info and info[0])
+
+    def client_origin(self):
+        info = self.desktop.window_info(self.window)
+        return info[1], info[2]
+
+    def at_page(self, point):
+        x, y = self.client_origin()
+        return x + PAGE[0] + point[0], y + PAGE[1] + point[1]
+
+    def small_mapped_windows(self):
+        boxes = []
+        for window in self.desktop.windows_of(self.program.pid):
+            info = self.desktop.window_info(window)
+            if info and info[0]:
+                boxes.append((window, info))
+        return boxes
+
+    def started(self):
+        """The window appears, then only the tray icon is left."""
+        self.window = wait_for(self.main_window, "the main window", timeout=15)
+        wait_for(lambda: self.was_mapped(self.window), "the window to show", timeout=15)
+        wait_for(lambda: not self.mapped(self.window), "the window to hide to the tray", timeout=15)
+        self.icon = wait_for(self.icon_box, "the tray icon", timeout=15)
+        return self
+
+    def icon_box(self):
+        if self.desktop.tray == "xembed":
+            for window in self.desktop.windows_of(self.program.pid):
+                info = self.desktop.window_info(window)
+                if info and info[0] and info[3] <= 64 and info[4] <= 64:
+                    return info[1:]
+            return None
+        return find_icon_box(self.desktop)
+
+    def icon_point(self):
+        x, y, w, h = self.icon
+        return x + w // 2, y + h // 2
+
+    # -- acting ------------------------------------------------------------
+    def window_shown(self):
+        wait_for(lambda: self.mapped(self.window), "the window to come back")
+        wait_for(lambda: self.desktop.run("xdotool", "getactivewindow", check=False).strip() ==
+                 str(self.window), "the window to have the focus", timeout=5)
+        time.sleep(0.2)  # let the first paint land before a screenshot or a key
+
+    def window_hidden(self):
+        wait_for(lambda: not self.mapped(self.window), "the window to hide")
+        time.sleep(AFTER_HIDE)
+
+    def keys(self, *keys):
+        self.desktop.xdotool("key", "--clearmodifiers", *keys)
+
+    def type_text(self, text):
+        self.desktop.xdotool("type", "--delay", "30", text)
+
+    def double_click_icon(self):
+        x, y = self.icon_point()
+        self.desktop.xdotool("mousemove", x, y, "click", "--repeat", "2", "--delay", "80", "1")
+
+    def open_menu(self):
+        """Right-click on the icon; returns the menu's layout once it is mapped."""
+        wait = RIGHT_CLICK_GAP - (time.monotonic() - self.last_right_click)
+        if wait > 0:
+            time.sleep(wait)
+        before = set(w for w, info in self.desktop.top_windows().items())
+        x, y = self.icon_point()
+        self.desktop.xdotool("mousemove", x, y)
+        self.desktop.xdotool("click", "3")
+        self.last_right_click = time.monotonic()
+
+        def menu():
+            for window, (name, wx, wy, w, h) in self.desktop.top_windows().items():
+                if window in before and self.desktop.tray == "sni":
+                    continue
+                if 60 <= w <= 400 and 60 <= h <= 300 and window != self.window:
+                    info = self.desktop.window_info(window)
+                    if info and info[0]:
+                        return info[1:]
+            return None
+
+        box = wait_for(menu, "the tray menu to open", timeout=5)
+        time.sleep(0.15)  # the menu's first paint
+        return (x, y), box
+
+    def choose(self, index):
+        """Opens the menu and clicks its item at that index."""
+        _, box = self.open_menu()
+        layout = MenuLayout(self.desktop.gray(box))
+        if len(layout.items) != len(MENU_TEXTS):
+            raise Failure(f"the menu shows {len(layout.items)} items, not {len(MENU_TEXTS)}")
+        top, bottom = layout.items[index]
+        self.desktop.xdotool("mousemove", box[0] + box[2] // 2, box[1] + (top + bottom) // 2)
+        time.sleep(0.1)
+        self.desktop.xdotool("click", "1")
+
+    def restore(self, how):
+        if how == "double click":
+            self.double_click_icon()
+        else:
+            self.choose(MENU_TEXTS.index("&Restaurar"))
+        self.window_shown()
+
+    def hide(self, how):
+        if how == "Esc":
+            self.keys("Escape")
+        elif how == "Alt+F4":
+            self.keys("alt+F4")
+        else:  # the window manager's close box, at the right end of the title bar
+            x, y = self.client_origin()
+            info = self.desktop.window_info(self.window)
+            self.desktop.xdotool("mousemove", x + info[3] - 10, y - 10, "click", "1")
+        self.window_hidden()
+
+    def set_field(self, point, text):
+        x, y = self.at_page(point)
+        self.desktop.xdotool("mousemove", x, y, "click", "1")
+        self.keys("ctrl+a")
+        self.type_text(text)
+
+    def window_box(self):
+        x, y = self.client_origin()
+        info = self.desktop.window_info(self.window)
+        return x, y, info[3], info[4]
+
+    def sni_service(self):
+        items = self.desktop.watcher_property("RegisteredStatusNotifierItems")
+        names = re.findall(r'string "([^"]+)"', items)
+        if len(names) != 1:
+            raise Failure(f"expected one item registered with the watcher: {items}")
+        return names[0].split("/")[0]
+
+    def check_dbus_menu(self):
+        # The tray host draws the menu from the program's exported menu.
+        layout = self.desktop.run("dbus-send", "--session", "--print-reply", f"--dest={self.sni_service()}",
+                                  "/MenuBar", "com.canonical.dbusmenu.GetLayout", "int32:0", "int32:-1",
+                                  "array:string:")
+        labels = re.findall(r'string "label"\s+variant\s+string "([^"]*)"', layout)
+        expected = [text.replace("&", "_") for text in MENU_TEXTS]
+        if labels != expected:
+            raise Failure(f"the exported menu reads {labels}, expected {expected}")
+        if len(re.findall(r'string "separator"', layout)) != 2:
+            raise Failure("the exported menu does not hold two separators")
+
+    def error_box(self):
+        for window, info in self.small_mapped_windows():
+            # Wider than the tray menu, named by the program's title.
+            if window != self.window and info[3] >= 180 and info[4] >= 60 and \
+                    self.desktop.run("xdotool", "getwindowname", str(window), check=False).strip() == "Kestova":
+                return window
+        return None
+
+
+def today_log(program):
+    return os.path.join(program.log_folder, datetime.date.today().strftime("%Y%m%d") + ".log")
+
+
+def read_lines(path):
+    try:
+        with open(path, "rb") as file:
+            return file.read().decode("ascii", "replace").split("\r\n")
+    except FileNotFoundError:
+        return []
+
+
+# Date and time separators follow the regional settings: any one character.
+LOG_LINE = re.compile(r"^\d{4}\D\d\d\D\d\d \d\d\D\d\d\D\d\d (-?\d+)$")
+
+
+class Suite:
+    def __init__(self, args):
+        self.executable = os.path.abspath(args.program)
+        self.work = os.path.abspath(args.work)
+        self.tray = args.tray
+        self.screenshots = args.screenshots
+        shutil.rmtree(self.work, ignore_errors=True)
+        os.makedirs(self.work)
+        self.failures = []
+
+    def shot(self, name, box=None):
+        path = self.desktop.screenshot(os.path.join(self.work, f"{name}.png"), box)
+        if self.screenshots and self.tray == "xembed":
+            os.makedirs(self.screenshots, exist_ok=True)
+            shutil.copy(path, os.path.join(self.screenshots, f"{name}.png"))
+        return path
+
+    # -- cases ---------------------------------------------------------------
+    def case_start(self):
+        with Session(self, "start") as s:
+            s.started()
+            if s.error_box():
+                raise Failure("a message box is open after start-up")
+            if self.tray == "sni":
+                tip = self.desktop.dbus_get(s.sni_service(), "/StatusNotifierItem",
+                                            "org.kde.StatusNotifierItem", "ToolTip")
+                if '"Kestova"' not in tip:
+                    raise Failure(f"the item's tooltip is not \"Kestova\": {tip}")
+            else:
+                x, y = s.icon_point()
+                before = set(self.desktop.top_windows())
+
+                def hover():
+                    # Qt shows a tooltip after the pointer rests on the icon.
+                    self.desktop.xdotool("mousemove", x - 2, y, "mousemove", x, y)
+                    return [w for w, i in self.desktop.top_windows().items()
+                            if w not in before and (self.desktop.window_info(w) or [0])[0]]
+
+                tip = wait_for(hover, "the tooltip", timeout=10, interval=1.0)
+                info = self.desktop.window_info(tip[0])
+                self.shot(f"tooltip-{self.tray}", info[1:])
+                # "Kestova" at the window's font: a box a few dozen pixels wide.
+                if not (30 <= info[3] <= 120):
+                    raise Failure(f"the tooltip is {info[3]} pixels wide, not one short word")
+            if not s.program.running():
+                raise Failure("the program ended")
+
+    def case_menu(self):
+        with Session(self, "menu") as s:
+            s.started()
+            pointer, box = s.open_menu()
+            self.shot("tray-menu" if self.tray == "xembed" else "tray-menu-sni",
+                      (box[0] - 20, box[1] - 20, box[2] + 60, box[3] + 60))
+            layout = MenuLayout(self.desktop.gray(box))
+            layout.check_against(["item", "separator", "item", "separator", "item", "item"])
+            if self.tray == "xembed":
+                near = abs(box[0] - pointer[0]) <= 3 and \
+                    min(abs(box[1] - pointer[1]), abs(box[1] + box[3] - pointer[1])) <= 40
+                if not near:
+                    raise Failure(f"the menu at {box} is not at the pointer {pointer}")
+            else:
+                s.check_dbus_menu()
+            # "Sin datos..." does nothing.
+            s.keys("Escape")
+            s.choose(0)
+            time.sleep(0.5)
+            if s.mapped(s.window) or not s.program.running():
+                raise Failure("\"Sin datos...\" did something")
+
+    def case_restore_and_hide(self):
+        with Session(self, "restore") as s:
+            s.started()
+            s.restore("double click")
+            s.keys("alt+c")  # the configuration page
+            time.sleep(0.3)
+            x, y = s.client_origin()
+            window_box = (x, y, 744, 512)
+            page = self.desktop.gray(window_box)
+            for hide, restore in (("Esc", "&Restaurar"), ("close box", "double click"),
+                                  ("Alt+F4", "&Restaurar")):
+                s.hide(hide)
+                if not s.program.running():
+                    raise Failure(f"{hide} ended the program")
+                if not s.icon_box():
+                    raise Failure(f"no tray icon after {hide}")
+                s.restore(restore)
+                if changed_fraction(page, self.desktop.gray(window_box)) > 0.02:
+                    self.shot(f"restore-{self.tray}-after-{hide}")
+                    raise Failure(f"after {hide} and {restore} the window is not on the page it showed")
+            s.hide("Esc")
+            if not s.program.running():
+                raise Failure("the program ended")
+
+    def case_probing(self):
+        with Session(self, "probing") as s:
+            s.started()
+            s.restore("double click")
+            s.keys("alt+c")
+            time.sleep(0.3)
+            s.set_field(HOST_FIELD, "127.0.0.1")
+            s.set_field(INTERVAL_FIELD, "1")
+            log = today_log(s.program)
+
+            def lines_ending(predicate, start):
+                values = [LOG_LINE.match(l) for l in read_lines(log)[start:] if l]
+                if any(v is None for v in values):
+                    raise Failure(f"a line of {log} is not laid out as a log line")
+                return len(values) >= 2 and all(predicate(int(v.group(1))) for v in values[1:])
+
+            wait_for(lambda: lines_ending(lambda ms: 0 <= ms < 100, 0), "loopback replies in the log",
+                     timeout=15)
+            s.set_field(HOST_FIELD, "no-such-host.invalid")
+            time.sleep(0.1)
+            start = len([l for l in read_lines(log) if l]) + 1
+            wait_for(lambda: lines_ending(lambda ms: ms == -1, start), "-1 lines for a host that does not resolve",
+                     timeout=20)
+
+    def case_calendar(self):
+        def prepare(program):
+            os.makedirs(program.log_folder)
+            with open(os.path.join(program.log_folder, "20131010.log"), "wb") as file:
+                for minute in range(0, 600, 5):
+                    value = 20 + (minute * 7) % 90
+                    file.write(f"2013/10/10 {minute // 60:02}:{minute % 60:02}:00 {value}\r\n".encode())
+
+        with Session(self, "calendar", prepare) as s:
+            s.started()
+            s.restore("double click")
+            x, y = s.at_page((0, 0))
+            chart_box = (x + CHART[0], y + CHART[1], CHART[2], CHART[3])
+            before = self.desktop.gray(chart_box)
+            # The calendar opens on 9 October 2013; the 10th is the next cell.
+            calendar = (x + 13, y + 93, 225, 143)
+            selected = selection_box(self.desktop.pixels(calendar), calendar[2], calendar[3])
+            cx = calendar[0] + selected[0] + selected[2] * 3 // 2
+            cy = calendar[1] + selected[1] + selected[3] // 2
+            self.desktop.xdotool("mousemove", cx, cy, "click", "1")
+            wait_for(lambda: changed_fraction(before, self.desktop.gray(chart_box)) > 0.01,
+                     "the chart to show the day's curve")
+            time.sleep(0.3)
+            self.shot("chart-page", s.window_box())
+            s.keys("alt+g")
+            picture = os.path.join(s.program.log_folder, "20131010.jpg")
+            wait_for(lambda: os.path.exists(picture) and jpeg_size(picture), "the picture of the day")
+            if jpeg_size(picture) != (CHART[2], CHART[3]):
+                raise Failure(f"the picture is {jpeg_size(picture)}, not the chart's {CHART[2:]}")
+
+    def case_notes_and_close(self):
+        def prepare(program):
+            os.makedirs(program.log_folder)
+
+        with Session(self, "notes", prepare) as s:
+            s.started()
+            s.restore("double click")
+            s.keys("alt+t")
+            time.sleep(0.3)
+            s.keys("ctrl+Home")
+            s.type_text("primera nota")
+            s.keys("Return")
+            s.type_text("segunda nota")
+            s.hide("Esc")
+            s.choose(MENU_TEXTS.index("&Close"))
+            code = s.program.wait_exit(15)
+            if code != 0:
+                raise Failure(f"the program ended with {code}")
+            with open(s.program.notes_path, "rb") as file:
+                notes = file.read()
+            if b"primera nota\r\nsegunda nota" not in notes or re.search(rb"[^\r]\n|\r[^\n]", notes):
+                raise Failure(f"the notes file holds {notes!r}")
+            picture = os.path.join(s.program.log_folder, datetime.date.today().strftime("%Y%m%d") + ".jpg")
+            if not jpeg_size(picture):
+                raise Failure("the chart picture was not written at exit")
+
+    def case_close_without_log_folder(self):
+        original = b"nota guardada\r\n"
+
+        def prepare(program):
+            with open(program.notes_path, "wb") as file:
+                file.write(original)
+
+        with Session(self, "close-fails", prepare) as s:
+            s.started()
+            s.restore("double click")
+            s.keys("alt+t")
+            time.sleep(0.3)
+            s.type_text("sin guardar")
+            s.hide("Esc")
+            s.choose(MENU_TEXTS.index("&Close"))
+            box = wait_for(s.error_box, "the error box")
+            time.sleep(0.5)
+            boxes = [w for w, info in s.small_mapped_windows() if w != s.window and info[3] >= 180]
+            if len(boxes) != 1:
+                raise Failure(f"{len(boxes)} boxes open instead of one")
+            self.desktop.xdotool("windowactivate", "--sync", box)
+            s.keys("Return")
+            wait_for(lambda: not s.error_box(), "the error box to close")
+            time.sleep(0.5)
+            if not s.program.running():
+                raise Failure("the program ended although the picture could not be written")
+            with open(s.program.notes_path, "rb") as file:
+                if file.read() != original:
+                    raise Failure("the notes file changed")
+
+    def case_sigterm(self):
+        with Session(self, "sigterm") as s:
+            s.started()
+            s.restore("double click")
+            s.keys("alt+t")
+            time.sleep(0.3)
+            s.type_text("antes de la senal")
+            s.program.process.send_signal(signal.SIGTERM)
+            code = s.program.wait_exit(15)
+            if code != 0:
+                raise Failure(f"the program ended with {code} on SIGTERM")
+            with open(s.program.notes_path, "rb") as file:
+                if b"antes de la senal" not in file.read():
+                    raise Failure("the notes typed before SIGTERM were not saved")
+
+    def run(self):
+        cases = [self.case_start, self.case_menu, self.case_restore_and_hide, self.case_notes_and_close,
+                 self.case_close_without_log_folder]
+        if self.tray == "xembed":  # the same on both trays: run once
+            cases += [self.case_probing, self.case_calendar, self.case_sigterm]
+        with Desktop(self.tray, self.work) as self.desktop:
+            for case in cases:
+                name = case.__name__[len("case_"):]
+                began = time.monotonic()
+                try:
+                    case()
+                    print(f"ok   {self.tray} {name} ({time.monotonic() - began:.1f} s)", flush=True)
+                except Exception as error:  # noqa: BLE001 - every failure is reported, the rest go on
+                    self.failures.append(name)
+                    print(f"FAIL {self.tray} {name}: {error}", flush=True)
+                    if not isinstance(error, Failure):
+                        traceback.print_exc()
+                    try:
+                        self.desktop.screenshot(os.path.join(self.work, f"failed-{name}.png"))
+                    except Exception:  # noqa: BLE001
+                        pass
+        return 1 if self.failures else 0
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--tray", choices=["xembed", "sni"], required=True)
+    parser.add_argument("--work", required=True)
+    parser.add_argument("--screenshots")
+    args = parser.parse_args()
+    if os.environ.get("KESTOVA_UPDATE_SCREENSHOTS") != "1":
+        args.screenshots = None
+    try:
+        ensure_packages()
+        check_namespaces()
+    except Skip as reason:
+        print(f"skipped: {reason}")
+        return SKIP
+    return Suite(args).run()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
