@@ -1,0 +1,58 @@
+// One probe of 127.0.0.1 through the whole chain (query text, local service,
+// ICMP echo, object text, parse) beside spawning the system's ping for the
+// same address. Loopback only.
+
+#include "core/ping_probe.h"
+#include "platform/wbem/local_locator.h"
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+void ProbeThroughLocalService(benchmark::State& state) {
+    const kestova::SWbemLocatorFactory factory = kestova::LocalWbemLocator();
+    for (auto _ : state) {
+        const kestova::ProbeResult result = kestova::QueryPingStatus(factory, QStringLiteral("127.0.0.1"));
+        if (result.StatusCode != 0) {
+            state.SkipWithError("no answer from 127.0.0.1 (no ICMP socket for this user?)");
+            break;
+        }
+        benchmark::DoNotOptimize(result);
+    }
+}
+BENCHMARK(ProbeThroughLocalService)->Unit(benchmark::kMicrosecond);
+
+void SpawnSystemPing(benchmark::State& state) {
+    const char* path = "/usr/bin/ping";
+    if (::access(path, X_OK) != 0) {
+        state.SkipWithError("/usr/bin/ping is not installed (Debian iputils-ping)");
+        return;
+    }
+    char* arguments[] = {const_cast<char*>("ping"), const_cast<char*>("-c1"), const_cast<char*>("-q"),
+                         const_cast<char*>("127.0.0.1"), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    for (auto _ : state) {
+        pid_t child = 0;
+        int status = 0;
+        if (posix_spawn(&child, path, &actions, nullptr, arguments, environ) != 0 ||
+            waitpid(child, &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            state.SkipWithError("ping -c1 127.0.0.1 failed");
+            break;
+        }
+    }
+    posix_spawn_file_actions_destroy(&actions);
+}
+BENCHMARK(SpawnSystemPing)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
