@@ -25,6 +25,18 @@ namespace {
 // private network.
 const char* const kDefaultHost = "192.168.1.1";
 
+// The nearest faces where Tahoma or Verdana is not installed: Tahoma is
+// about as wide as Arial and its metric twins, Verdana as DejaVu Sans (both
+// come from Bitstream Vera's design). Qt's own fallback would take the wide
+// default face for Tahoma and clip the captions of the fixed-size controls.
+void SubstituteMissingFaces() {
+    QFont::insertSubstitutions(QStringLiteral("Tahoma"),
+                               {QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
+                                QStringLiteral("Nimbus Sans"), QStringLiteral("DejaVu Sans")});
+    QFont::insertSubstitutions(QStringLiteral("Verdana"),
+                               {QStringLiteral("DejaVu Sans"), QStringLiteral("Bitstream Vera Sans")});
+}
+
 QFont PixelFont(const QString& family, int pixelSize, bool bold) {
     QFont font(family);
     font.setPixelSize(pixelSize);
@@ -78,6 +90,7 @@ void TForm2::BuildWindow() {
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setWindowIcon(QIcon(QStringLiteral(":/kestova.png")));
+    SubstituteMissingFaces();
     setFont(WindowFont());
     resize(744, 512);
 
@@ -96,6 +109,14 @@ void TForm2::BuildWindow() {
     BuildConfigurationPage();
     BuildNotesPage();
     BuildTray();
+
+    // The theme's style sheet keeps a font set on the window from reaching
+    // every control, so each control gets it itself; the header's caption
+    // and the chart keep their own.
+    for (QWidget* control : findChildren<QWidget*>()) {
+        if (control == Panel1 || control == Chart1 || Chart1->isAncestorOf(control)) continue;
+        control->setFont(WindowFont());
+    }
 
     Timer1 = new TTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
