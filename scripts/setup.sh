@@ -5,8 +5,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# Build: the compiler, Qt 6, libjpeg. Tests: GoogleTest, the reference JPEG
+# encoder (cjpeg), fonts for the offscreen widget tests. Benchmarks: Google
+# Benchmark.
 packages=(cmake g++ make pkg-config qt6-base-dev libgl-dev libjpeg62-turbo-dev libgtest-dev libgmock-dev
-          libbenchmark-dev)
+          libbenchmark-dev libjpeg-turbo-progs fonts-dejavu-core)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
