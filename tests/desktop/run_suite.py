@@ -154,7 +154,8 @@ class Session:
         wait = RIGHT_CLICK_GAP - (time.monotonic() - self.last_right_click)
         if wait > 0:
             time.sleep(wait)
-        before = set(w for w, info in self.desktop.top_windows().items())
+        # The tray host may reuse its menu window: look for one newly mapped.
+        before = {w for w in self.desktop.top_windows() if (self.desktop.window_info(w) or [0])[0]}
         x, y = self.icon_point()
         self.desktop.xdotool("mousemove", x, y)
         self.desktop.xdotool("click", "3")
@@ -162,7 +163,7 @@ class Session:
 
         def menu():
             for window, (name, wx, wy, w, h) in self.desktop.top_windows().items():
-                if window in before and self.desktop.tray == "sni":
+                if window in before:
                     continue
                 if 60 <= w <= 400 and 60 <= h <= 300 and window != self.window:
                     info = self.desktop.window_info(window)
@@ -188,6 +189,9 @@ class Session:
     def restore(self, how):
         if how == "double click":
             self.double_click_icon()
+        elif how == "click":
+            x, y = self.icon_point()
+            self.desktop.xdotool("mousemove", x, y, "click", "1")
         else:
             self.choose(MENU_TEXTS.index("&Restaurar"))
         self.window_shown()
@@ -330,14 +334,22 @@ class Suite:
     def case_restore_and_hide(self):
         with Session(self, "restore") as s:
             s.started()
+            if self.tray == "xembed":
+                # A single left click on an X11 tray does nothing.
+                x, y = s.icon_point()
+                self.desktop.xdotool("mousemove", x, y, "click", "1")
+                time.sleep(1.0)  # longer than a double click's interval: nothing may follow
+                if s.mapped(s.window):
+                    raise Failure("a single left click restored the window")
             s.restore("double click")
             s.keys("alt+c")  # the configuration page
             time.sleep(0.3)
             x, y = s.client_origin()
             window_box = (x, y, 744, 512)
             page = self.desktop.gray(window_box)
-            for hide, restore in (("Esc", "&Restaurar"), ("close box", "double click"),
-                                  ("Alt+F4", "&Restaurar")):
+            # On a D-Bus tray every click is an activation: a single one restores.
+            second = "double click" if self.tray == "xembed" else "click"
+            for hide, restore in (("Esc", "&Restaurar"), ("close box", second), ("Alt+F4", "&Restaurar")):
                 s.hide(hide)
                 if not s.program.running():
                     raise Failure(f"{hide} ended the program")
