@@ -18,6 +18,7 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <algorithm>
 
 namespace {
 
@@ -117,6 +118,10 @@ void TForm2::BuildWindow() {
         if (control == Panel1 || control == Chart1 || Chart1->isAncestorOf(control)) continue;
         control->setFont(WindowFont());
     }
+    // Caption labels size themselves to their text: where the nearest face
+    // to Tahoma runs wider, the caption grows instead of being cut off.
+    for (QLabel* label : {Label1, Label2, Label3, Label5})
+        label->resize(std::max(label->width(), label->sizeHint().width()), label->height());
 
     Timer1 = new TTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
