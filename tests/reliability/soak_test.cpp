@@ -1,0 +1,71 @@
+// A day of probe cycles at a 1 s interval, with the stand-in clock and
+// management service so it runs in seconds: nothing lost, nothing garbled,
+// the trace bounded and the memory back where it started.
+
+#include "tests/reliability/reliability_fixture.h"
+#include "tests/support/file_bytes.h"
+
+#include "platform/widgets/timer.h"
+
+#include <QTemporaryDir>
+#include <malloc.h>
+
+namespace kestova::test {
+namespace {
+
+TEST(Soak, ADayOfOneSecondCyclesLeavesOneWellFormedLinePerSecond) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    WindowUnderFault window(folder.path());
+    const QDateTime midnight(QDate(2013, 10, 14), QTime(0, 0, 0));
+    window.Clock.Set(midnight);
+    // The test stands in for the probe timer: the real one must not add
+    // cycles of its own when events are processed.
+    window.Form().Timer1->SetEnabled(false);
+
+    // The first cycles grow what the window keeps for good (the trace memo's
+    // blocks, the allocator's arenas); measure from there.
+    for (int second = 0; second < 600; ++second) {
+        window.Cycle();
+        window.Clock.AdvanceSeconds(1);
+    }
+    malloc_trim(0);
+    const qint64 residentBefore = ResidentBytes();
+    // Under the sanitizers every cycle is several times slower: a quarter of
+    // the day keeps the run within the test time-out.
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr int kCycles = 21'600;
+#else
+    constexpr int kCycles = 86'400;
+#endif
+    for (int second = 600; second < kCycles; ++second) {
+        window.Cycle();
+        window.Clock.AdvanceSeconds(1);
+        if (second % 3600 == 0) QCoreApplication::processEvents();
+    }
+    malloc_trim(0);
+    const qint64 residentAfter = ResidentBytes();
+
+    // Every second of the day once, in order, in the day's file.
+    const QByteArray log = ReadBytes(window.LogFile(midnight.date()));
+    QByteArray expected;
+    expected.reserve(log.size());
+    for (int second = 0; second < kCycles; ++second) expected += WindowUnderFault::LineAt(midnight.addSecs(second));
+    EXPECT_EQ(log.count("\r\n"), kCycles);
+    EXPECT_EQ(window.Form().FName(), window.LogFile(midnight.date()));
+    if (log != expected) {
+        qsizetype at = 0;
+        while (at < log.size() && at < expected.size() && log[at] == expected[at]) ++at;
+        ADD_FAILURE() << "the day's log differs from one line per second at byte " << at << ": got \""
+                      << log.mid(std::max<qsizetype>(0, at - 30), 80).toStdString() << "\", expected \""
+                      << expected.mid(std::max<qsizetype>(0, at - 30), 80).toStdString() << "\"";
+    }
+
+    EXPECT_LE(window.TraceLineCount(), TForm2::kTraceLineLimit + 1);
+    EXPECT_TRUE(window.ErrorBoxes.isEmpty());
+    EXPECT_LT(std::abs(residentAfter - residentBefore), 5 * 1024 * 1024)
+        << "resident memory went from " << residentBefore << " to " << residentAfter << " bytes";
+}
+
+}  // namespace
+}  // namespace kestova::test
