@@ -4,13 +4,16 @@
 
 #include "core/day_series_loader.h"
 #include "platform/chart/chart.h"
+#include "platform/chart/chart_layout.h"
+#include "platform/chart/chart_renderer.h"
+#include "platform/chart/dense_curve.h"
 #include "platform/jpeg/jpeg_image.h"
 
+#include <benchmark/benchmark.h>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <benchmark/benchmark.h>
 
 #include <cstdint>
 
@@ -72,6 +75,33 @@ void BM_Render(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(chart.TeeCreateBitmap());
 }
 
+// The parts of drawing that grow with the number of points: which bottom
+// labels fit, and the curve's course.
+void BM_BottomLabels(benchmark::State& state) {
+    DayFixture day(static_cast<int>(state.range(0)));
+    TChart chart;
+    chart.resize(710, 236);
+    day.Load(chart);
+    const auto& points = chart.Series().Points();
+    const auto fonts = kestova::chart::DefaultChartFonts();
+    const auto layout = kestova::chart::LayoutChart(chart.size(), points, {}, fonts);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(kestova::chart::WrittenBottomLabels(layout, points, fonts.Labels));
+}
+
+void BM_CurveCourse(benchmark::State& state) {
+    DayFixture day(static_cast<int>(state.range(0)));
+    TChart chart;
+    chart.resize(710, 236);
+    day.Load(chart);
+    const auto& points = chart.Series().Points();
+    const auto layout =
+        kestova::chart::LayoutChart(chart.size(), points, {}, kestova::chart::DefaultChartFonts());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            kestova::chart::DenseCurvePolyline(kestova::chart::CurvePoints(layout, points)));
+}
+
 void BM_Encode(benchmark::State& state) {
     DayFixture day(static_cast<int>(state.range(0)));
     TChart chart;
@@ -91,18 +121,26 @@ void BM_LoadRenderEncode(benchmark::State& state) {
     }
 }
 
-#define KESTOVA_DAYS(bench) \
-    BENCHMARK(bench)->Arg(86400)->Arg(1440)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true)
+#define KESTOVA_DAYS(bench)             \
+    BENCHMARK(bench)                    \
+        ->Arg(86400)                    \
+        ->Arg(1440)                     \
+        ->Unit(benchmark::kMillisecond) \
+        ->Repetitions(5)                \
+        ->ReportAggregatesOnly(true)
 
 KESTOVA_DAYS(BM_Load);
 KESTOVA_DAYS(BM_Render);
+KESTOVA_DAYS(BM_BottomLabels);
+KESTOVA_DAYS(BM_CurveCourse);
 KESTOVA_DAYS(BM_Encode);
 KESTOVA_DAYS(BM_LoadRenderEncode);
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -18,15 +18,11 @@ inline constexpr double kSeriesTension = 0.5;
 // An empty path for fewer than two points: a curve needs two.
 QPainterPath CardinalSpline(const QVector<QPointF>& points, double tension = kSeriesTension);
 
-// Keeps, of the points falling into each pixel column (x rounded down), the
-// first, the lowest, the highest and the last, in their order. Points must be
-// in ascending x. A curve through what is kept looks like the curve through
-// all when many points share a column; see kDecimationDensity.
-QVector<QPointF> DecimateByColumn(const QVector<QPointF>& points);
-
-// Decimation is used only from this many points per pixel column on; below
-// it the curve through all points is cheap enough and its shape between
-// neighbouring columns still matters.
-inline constexpr double kDecimationDensity = 8.0;
+// The control points of segment i, from points[i] to points[i + 1]; the
+// path above is made of these. i must be below points.size() - 1.
+struct BezierSegment {
+    QPointF Start, First, Second, End;
+};
+BezierSegment SplineSegment(const QVector<QPointF>& points, qsizetype i, double tension = kSeriesTension);
 
 }  // namespace kestova::chart

@@ -1,6 +1,7 @@
 #include "platform/chart/chart_renderer.h"
 
 #include "platform/chart/cardinal_spline.h"
+#include "platform/chart/dense_curve.h"
 #include "platform/chart/label_layout.h"
 
 #include <QFontMetricsF>
@@ -27,6 +28,23 @@ std::pair<int, int> IndexRange(const ChartLayout& layout, int count, int extra) 
     return {static_cast<int>(first), static_cast<int>(last)};
 }
 
+// The width of a label's text. Measuring is most of what laying out the
+// labels costs (a day has 1,440 different ones), and the chart is drawn again
+// on every repaint and every export with mostly the same labels, so widths
+// are remembered per font, up to a bound.
+double LabelWidth(const QFont& font, const QString& text) {
+    struct Widths {
+        QFont font;
+        QHash<QString, double> byText;
+    };
+    thread_local Widths widths;
+    if (widths.font != font || widths.byText.size() > 20000) widths = Widths{font, {}};
+    auto found = widths.byText.constFind(text);
+    if (found == widths.byText.constEnd())
+        found = widths.byText.insert(text, QFontMetricsF(font).horizontalAdvance(text));
+    return *found;
+}
+
 double PixelCenter(double coordinate) {
     return std::floor(coordinate) + 0.5;
 }
@@ -46,16 +64,26 @@ void DrawGrid(QPainter& painter, const ChartLayout& layout, const QVector<double
 
 void DrawCurve(QPainter& painter, const ChartLayout& layout, const QVector<ChartPoint>& points,
                RenderOptions options) {
-    const QPainterPath curve = CardinalSpline(CurvePoints(layout, points, options.Decimate));
-    if (curve.isEmpty()) return;
+    const QVector<QPointF> device = CurvePoints(layout, points);
+    if (device.size() < 2) return;
+    const double density = device.size() / std::max(layout.Plot.width(), 1.0);
+    const bool dense = !options.EverySegment && density >= kDenseCurveDensity;
+    // Flattened once, stroked twice.
+    const QVector<QPointF> polyline = dense ? DenseCurvePolyline(device) : QVector<QPointF>();
+    const QPainterPath curve = dense ? QPainterPath() : CardinalSpline(device);
+    const auto stroke = [&](const QColor& color) {
+        painter.setPen(HairlinePen(color));
+        if (dense)
+            painter.drawPolyline(polyline.constData(), static_cast<int>(polyline.size()));
+        else
+            painter.drawPath(curve);
+    };
     painter.save();
     painter.setClipRect(layout.ClipArea());
     painter.setBrush(Qt::NoBrush);
-    // The outline first, then the line along the same path.
-    painter.setPen(HairlinePen(kOutlineColor));
-    painter.drawPath(curve);
-    painter.setPen(HairlinePen(kLineColor));
-    painter.drawPath(curve);
+    // The outline first, then the line along the same course.
+    stroke(kOutlineColor);
+    stroke(kLineColor);
     painter.restore();
 }
 
@@ -100,31 +128,29 @@ void DrawTitles(QPainter& painter, const ChartLayout& layout, const ChartTexts& 
 
 }  // namespace
 
-QVector<QPointF> CurvePoints(const ChartLayout& layout, const QVector<ChartPoint>& points, bool decimate) {
+QVector<QPointF> CurvePoints(const ChartLayout& layout, const QVector<ChartPoint>& points) {
     QVector<QPointF> device;
     const auto [first, last] = IndexRange(layout, static_cast<int>(points.size()), 1);
     if (last < first) return device;
     device.reserve(last - first + 1);
     for (int i = first; i <= last; ++i) device.append(QPointF(layout.XOf(i), layout.YOf(points[i].Value)));
-    const double density = device.size() / std::max(layout.Plot.width(), 1.0);
-    if (decimate && density >= kDecimationDensity) return DecimateByColumn(device);
     return device;
 }
 
 QVector<int> WrittenBottomLabels(const ChartLayout& layout, const QVector<ChartPoint>& points,
                                  const QFont& labelFont) {
-    const QFontMetricsF metrics(labelFont);
     const auto [first, last] = IndexRange(layout, static_cast<int>(points.size()), 0);
-    // A day repeats each label for every point of its minute.
-    QHash<QString, double> widths;
+    const auto label = [&](int i) -> const QString& { return points[first + i].Label; };
     QVector<int> written = WrittenLabels(
         std::max(0, last - first + 1), [&](int i) { return layout.XOf(first + i); },
         [&](int i) -> std::optional<double> {
-            const QString& label = points[first + i].Label;
-            if (label.isEmpty()) return std::nullopt;
-            auto found = widths.constFind(label);
-            if (found == widths.constEnd()) found = widths.insert(label, metrics.horizontalAdvance(label));
-            return *found;
+            if (label(i).isEmpty()) return std::nullopt;
+            return LabelWidth(labelFont, label(i));
+        },
+        [&, count = last - first + 1](int i) {
+            int end = i + 1;
+            while (end < count && label(end) == label(i)) ++end;
+            return end;
         });
     for (int& index : written) index += first;
     return written;

@@ -14,18 +14,16 @@ inline const QColor kLineColor{153, 153, 255};
 inline const QColor kOutlineColor{0, 0, 0};
 
 struct RenderOptions {
-    // Draws the curve through fewer points where many share a pixel column
-    // (see DecimateByColumn). Off: on a noisy full day the thinned curve
-    // covers its band less densely, which shows (about 18 % of the pixels
-    // differ, by up to half the colour range), so the chart draws every point.
-    bool Decimate = false;
+    // Strokes every segment of the curve as a Bezier even where many share a
+    // pixel column, instead of the dense curve's outline (see dense_curve.h).
+    // Slow for a full day: the picture the fast drawing is measured against.
+    bool EverySegment = false;
 };
 
 // The device points the curve goes through: those in the bottom axis range
 // and one more on either side, so a zoomed curve runs on past the edges.
-QVector<QPointF> CurvePoints(const ChartLayout& layout, const QVector<ChartPoint>& points, bool decimate);
+QVector<QPointF> CurvePoints(const ChartLayout& layout, const QVector<ChartPoint>& points);
 
-// The indices of the points whose labels the bottom axis writes.
 QVector<int> WrittenBottomLabels(const ChartLayout& layout, const QVector<ChartPoint>& points,
                                  const QFont& labelFont);
 

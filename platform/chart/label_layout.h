@@ -22,7 +22,12 @@ LabelSpan SpanOfLabel(double center, double textWidth, bool first);
 // with the index; textWidth gives nullopt for an empty label. Labels whose
 // centre lies left of the last written span's end cannot be written, so they
 // are skipped without being measured: a full day has 86,400 of them.
+// runEnd, if given, is the index after the run of labels with the same text
+// as label i (at least i + 1): a run is measured once and searched for the
+// first of its labels that fits, as a day repeats a label for every point of
+// its minute.
 QVector<int> WrittenLabels(int count, const std::function<double(int)>& center,
-                           const std::function<std::optional<double>(int)>& textWidth);
+                           const std::function<std::optional<double>(int)>& textWidth,
+                           const std::function<int(int)>& runEnd = {});
 
 }  // namespace kestova::chart

@@ -26,12 +26,5 @@ TEST(CardinalSpline, NeedsTwoPoints) {
     EXPECT_TRUE(CardinalSpline({{1, 1}}).isEmpty());
 }
 
-TEST(CardinalSpline, DecimationKeepsFirstLowestHighestLastOfEachColumn) {
-    const QVector<QPointF> points{{0.1, 5}, {0.2, 9}, {0.3, 1}, {0.4, 4},
-                                  {0.9, 6}, {1.5, 3}, {2.2, 7}, {2.7, 7}};
-    const QVector<QPointF> expected{{0.1, 5}, {0.2, 9}, {0.3, 1}, {0.9, 6}, {1.5, 3}, {2.2, 7}, {2.7, 7}};
-    EXPECT_EQ(DecimateByColumn(points), expected);
-}
-
 }  // namespace
 }  // namespace kestova::chart

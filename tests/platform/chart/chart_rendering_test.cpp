@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <functional>
 
 namespace kestova::chart {
 namespace {
@@ -136,31 +138,71 @@ TEST(ChartRendering, WiderChartGivesWiderPlot) {
     EXPECT_EQ(wide.layout.Plot.height(), narrow.layout.Plot.height());
 }
 
-// Counts the pixels that differ and the largest difference of a channel.
-std::pair<int, int> Difference(const QImage& a, const QImage& b) {
-    int differing = 0, worst = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            const int difference = std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                                             std::abs(qBlue(p) - qBlue(q))});
-            differing += difference > 0;
-            worst = std::max(worst, difference);
-        }
-    return {differing, worst};
+QVector<ChartPoint> DayOf(int count, const std::function<double(int)>& value) {
+    QVector<ChartPoint> points;
+    points.reserve(count);
+    const int perMinute = std::max(1, count / 1440);
+    for (int i = 0; i < count; ++i) points.append({value(i), test::MinuteLabel(i, perMinute)});
+    return points;
 }
 
-// Thinning the curve to the first, lowest, highest and last point of each
-// pixel column changes a noisy full day visibly, so it is not the default:
-// the picture stays the curve through every point.
-TEST(ChartRendering, ThinnedCurveWouldShowSoEveryPointIsDrawn) {
-    const QVector<ChartPoint> day = test::NoisyDay(86400);
-    const Rendering full = Render(day, RenderOptions{false});
-    const Rendering standard = Render(day);
-    EXPECT_EQ(Difference(full.image, standard.image), std::make_pair(0, 0));
-    const auto [differing, worst] = Difference(full.image, Render(day, RenderOptions{true}).image);
-    EXPECT_GT(differing, 710 * 236 / 100) << "thinning became invisible: it may be turned on";
-    EXPECT_GT(worst, 64);
+struct Day {
+    const char* name;
+    QVector<ChartPoint> points;
+};
+
+QVector<Day> ComparedDays() {
+    const auto sine = [](int count) {
+        return [count](int i) { return 40 + 25 * std::sin(i * 6.283185307179586 / count * 3); };
+    };
+    // Long stretches of failed probes, and short ones among good replies.
+    const auto drops = [](int i) { return (i / 700) % 5 == 2 || i % 331 < 3 ? -1.0 : 18.0 + i % 7; };
+    // Quiet, with single replies far slower than the rest.
+    const auto spikes = [](int i) { return i % 1733 == 0 ? 400.0 : 12.0 + (i * 7919 % 13) / 4.0; };
+    return {
+        {"noisy 86,400", test::NoisyDay(86400)}, {"sine 86,400", DayOf(86400, sine(86400))},
+        {"drops 86,400", DayOf(86400, drops)},   {"spikes 86,400", DayOf(86400, spikes)},
+        {"noisy 2,880", test::NoisyDay(2880)},   {"sine 2,880", DayOf(2880, sine(2880))},
+        {"noisy 1,440", test::NoisyDay(1440)},   {"drops 1,440", DayOf(1440, drops)},
+    };
+}
+
+// Of the plotting area's pixels, how many differ by more than 32 in some
+// channel, and the largest difference of a channel there.
+struct Difference {
+    int visible = 0;
+    int largest = 0;
+};
+
+Difference Compare(const QImage& a, const QImage& b, QRect area) {
+    Difference difference;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            const int channel = std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                          std::abs(qBlue(p) - qBlue(q))});
+            difference.visible += channel > 32;
+            difference.largest = std::max(difference.largest, channel);
+        }
+    return difference;
+}
+
+// The dense curve is drawn from its outline per pixel column rather than
+// segment by segment; the picture must not show it.
+TEST(ChartRendering, DenseCurveLooksLikeEverySegmentStroked) {
+    for (const Day& day : ComparedDays()) {
+        const Rendering exact = Render(day.points, RenderOptions{true});
+        const Rendering fast = Render(day.points);
+        const QRect plot = exact.layout.ClipArea().toAlignedRect();
+        const Difference difference = Compare(exact.image, fast.image, plot);
+        const double share = 100.0 * difference.visible / (plot.width() * plot.height());
+        std::printf("%-14s %5d pixels (%.3f %%) differ by more than 32, at most by %d\n", day.name,
+                    difference.visible, share, difference.largest);
+        EXPECT_LE(share, 0.5) << day.name;
+        EXPECT_LE(difference.largest, 96) << day.name;
+        // Nothing outside the plotting area changes at all.
+        EXPECT_EQ(Compare(exact.image, fast.image, QRect(0, 0, 710, plot.top())).largest, 0) << day.name;
+    }
 }
 
 }  // namespace

@@ -65,5 +65,32 @@ TEST(LabelLayout, FullDayAtDesignSizeStartsWithFirstAndNeverOverlaps) {
     EXPECT_LE(largestGap - smallestGap, 2) << "spread evenly";
 }
 
+// Searching a run of equal labels must write exactly what measuring each
+// label would: runs of different widths and lengths, empty runs among them.
+TEST(LabelLayout, RunsOfEqualLabelsGiveTheSameLabelsAsOneByOne) {
+    std::vector<double> centers, widths;
+    std::vector<int> runEnds;
+    const int runLengths[] = {60, 1, 7, 60, 3, 120, 2, 60};
+    const double runWidths[] = {31, 12, 0, 29, 40, 5, 0, 33};  // 0: an empty label
+    for (int repeat = 0; repeat < 40; ++repeat)
+        for (int run = 0; run < 8; ++run) {
+            const int end = static_cast<int>(centers.size()) + runLengths[(run + repeat) % 8];
+            while (static_cast<int>(centers.size()) < end) {
+                centers.push_back(centers.size() * 0.0911);
+                widths.push_back(runWidths[run]);
+                runEnds.push_back(end);
+            }
+        }
+    const int count = static_cast<int>(centers.size());
+    const auto center = [&](int i) { return centers[i]; };
+    const auto width = [&](int i) -> std::optional<double> {
+        if (widths[i] == 0) return std::nullopt;
+        return widths[i];
+    };
+    const QVector<int> oneByOne = WrittenLabels(count, center, width);
+    EXPECT_GT(oneByOne.size(), 20);
+    EXPECT_EQ(WrittenLabels(count, center, width, [&](int i) { return runEnds[i]; }), oneByOne);
+}
+
 }  // namespace
 }  // namespace kestova::chart

@@ -1,0 +1,29 @@
+#pragma once
+// The cardinal spline through many points per pixel column, reduced to what
+// a 1 px stroke of it can show. Where dozens of segments share a column,
+// their strokes merge into one run from the curve's highest to its lowest
+// point there; stroking every segment costs tens of milliseconds for a full
+// day, stroking the outline of each run a few.
+
+#include <QPointF>
+#include <QVector>
+
+namespace kestova::chart {
+
+// From this many points per pixel column on the chart strokes the curve
+// through DenseCurvePolyline; below it every segment is drawn as a Bezier,
+// since the shape of each between columns still shows.
+inline constexpr double kDenseCurveDensity = 3.0;
+
+// Slices per pixel column: a run is drawn as this many narrow runs, so the
+// antialiased edges spread across the column as the segments' edges do.
+inline constexpr int kSlicesPerPixel = 4;
+
+// The polyline that the curve (see CardinalSpline) traces through each slice
+// of 1 / slicesPerPixel pixels: where it enters, its highest and lowest point
+// in their order (on the curve, overshoot between points included), where it
+// leaves. Consecutive equal points are kept once. Points must ascend in x;
+// fewer than two give the points themselves.
+QVector<QPointF> DenseCurvePolyline(const QVector<QPointF>& points, int slicesPerPixel = kSlicesPerPixel);
+
+}  // namespace kestova::chart
