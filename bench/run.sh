@@ -36,16 +36,19 @@ tools=$build/bench/tools
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export QT_QPA_PLATFORM=offscreen
+mkdir -m 700 "$work/xdg"
+export XDG_RUNTIME_DIR=$work/xdg
 
 # --- Part 1: the Google Benchmark executables --------------------------------
 # Goals in microseconds, by a pattern of the benchmark's name.
 goal_of() {
   case $1 in
-    *Probe*|*Ping*|*QueryPingStatus*) echo 100 ;;
-    *Append*86400*|*Append*86,400*) echo 1500 ;;
-    *Append*1440*|*Append*1,440*) echo 500 ;;
-    *LoadDrawEncode*86400*|*Whole*86400*|*Together*86400*) echo 10000 ;;
-    *LoadDrawEncode*1440*|*Whole*1440*|*Together*1440*) echo 3000 ;;
+    SpawnSystemPing*) echo "" ;;  # the peer, for the ratio below
+    *Probe*|*QueryPingStatus*) echo 100 ;;
+    CleanFile/86400*) echo 1500 ;;
+    CleanFile/1440*) echo 500 ;;
+    *LoadRenderEncode/86400*) echo 10000 ;;
+    *LoadRenderEncode/1440*) echo 3000 ;;
     *) echo "" ;;
   esac
 }
@@ -85,7 +88,7 @@ printf '%.0s-' {1..100}; echo
 ping_us=$("$tools/kestova_process_timer" 20 ping -c1 -n -q 127.0.0.1 | field median_us)
 probe_us=""
 for name in "${!median_us[@]}"; do
-  [[ $name == *Probe* || $name == *QueryPingStatus* ]] && [[ $name == *127* || -z $probe_us ]] && probe_us=${median_us[$name]}
+  [[ $name == *Probe* || $name == *QueryPingStatus* ]] && probe_us=${median_us[$name]}
 done
 printf '%-58s %12s %12s %10s %s\n' "probe 127.0.0.1 vs ping -c1 127.0.0.1" "${probe_us:-?}" "$ping_us" \
   "$(ratio "${probe_us:-0}" "$ping_us")" "ours < 100 us"
