@@ -5,6 +5,7 @@
 #include <langinfo.h>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <algorithm>
 
 namespace kestova {
 
@@ -52,7 +53,13 @@ QString DecodeWellFormedUtf8(QByteArrayView bytes) {
     return decoder.decode(bytes);
 }
 
+bool IsAscii(QByteArrayView bytes) {
+    return std::all_of(bytes.begin(), bytes.end(), [](char byte) { return (byte & 0x80) == 0; });
+}
+
 QString DecodeUtf8KeepingInvalidBytes(QByteArrayView bytes) {
+    // A log is plain ASCII: every byte is its own character.
+    if (IsAscii(bytes)) return QString::fromLatin1(bytes);
     QString text;
     qsizetype runStart = 0;
     qsizetype at = 0;

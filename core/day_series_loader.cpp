@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <charconv>
+#include <optional>
 #include <string>
 
 namespace kestova {
@@ -32,6 +33,19 @@ QStringView Characters(QStringView line, qsizetype from, qsizetype count) {
 
 bool IsDigit(QChar c) {
     return c >= u'0' && c <= u'9';
+}
+
+// A value the log itself writes: an optional sign and up to nine digits.
+std::optional<double> PlainInteger(QStringView text) {
+    qsizetype i = (!text.isEmpty() && (text[0] == u'-' || text[0] == u'+')) ? 1 : 0;
+    const qsizetype digits = text.size() - i;
+    if (digits <= 0 || digits > 9) return std::nullopt;
+    int value = 0;
+    for (; i < text.size(); ++i) {
+        if (!IsDigit(text[i])) return std::nullopt;
+        value = value * 10 + (text[i].unicode() - u'0');
+    }
+    return text[0] == u'-' ? -double(value) : double(value);
 }
 
 // The separator in force: one character as it stands, "." for a longer
@@ -61,15 +75,7 @@ long long DecimalMagnitude(const std::string& integerDigits, const std::string& 
 double StrToFloat(const QString& text, const QString& decimalSeparator) {
     // The log's own values are short integers: read them without the general
     // conversion, which a full day asks for 86,400 times.
-    {
-        qsizetype i = (!text.isEmpty() && (text[0] == u'-' || text[0] == u'+')) ? 1 : 0;
-        const qsizetype digits = text.size() - i;
-        if (digits > 0 && digits <= 9) {
-            int value = 0;
-            for (; i < text.size() && IsDigit(text[i]); ++i) value = value * 10 + (text[i].unicode() - u'0');
-            if (i == text.size()) return text[0] == u'-' ? -double(value) : double(value);
-        }
-    }
+    if (const std::optional<double> value = PlainInteger(text)) return *value;
     const QChar separator = EffectiveSeparator(decimalSeparator);
     const auto invalid = [&] { return EConvertError::InvalidFloat(text); };
 
@@ -125,11 +131,17 @@ void LoadDayChart(const QString& executableFolder, const QDateTime& date, const 
         // A folder of that name is no log file either.
         const QFileInfo file(path);
         if (file.exists() && !file.isDir()) {
-            const QStringList lines = SplitLines(DecodeText(ReadWholeFile(path)).Text);
-            for (const QString& line : lines) {
-                const QString valueText = TrimControls(Characters(line, 21, 5)).toString();
-                const double value = StrToFloat(valueText, decimalSeparator);
-                series.Add(value, TrimControls(Characters(line, 12, 5)).toString(), clTeeColor);
+            const QString text = DecodeText(ReadWholeFile(path)).Text;
+            // A label repeats for every point of its minute: shared, it is
+            // allocated once.
+            QString label;
+            for (QStringView line : SplitLineViews(text)) {
+                const QStringView valueText = TrimControls(Characters(line, 21, 5));
+                const std::optional<double> plain = PlainInteger(valueText);
+                const double value = plain ? *plain : StrToFloat(valueText.toString(), decimalSeparator);
+                const QStringView labelText = TrimControls(Characters(line, 12, 5));
+                if (labelText != label) label = labelText.toString();
+                series.Add(value, label, clTeeColor);
             }
         }
     } catch (...) {

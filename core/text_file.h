@@ -48,6 +48,9 @@ QByteArray EncodeTextBody(QStringView text, TextEncoding encoding);
 // last line, an empty text gives no lines, and a NUL ends the text.
 QStringList SplitLines(QStringView text);
 
+// The same lines as views into the text, without copying them.
+QList<QStringView> SplitLineViews(QStringView text);
+
 // Replaces (or creates) the file crash-safely: a temporary file beside it is
 // written, flushed to disk and renamed over the old one, under an exclusive
 // lock. A failure leaves the old file as it was. Throws EFCreateError when the
