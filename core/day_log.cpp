@@ -7,6 +7,11 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <cstdint>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace kestova {
 
 namespace {
@@ -41,16 +46,31 @@ QString JoinWithBreaks(const QStringList& lines, qsizetype extraCapacity) {
 // characters in either encoding, and every other byte comes back unchanged
 // from a decode and encode, so this is the same as rewriting and comparing.
 bool IsInRewriteForm(QByteArrayView body) {
-    const qsizetype size = body.size();
-    for (qsizetype i = 0; i < size; ++i) {
-        const char c = body[i];
-        if (c == '\0' || c == '\n') return false;
-        if (c == '\r') {
-            if (i + 1 >= size || body[i + 1] != '\n') return false;
-            ++i;
-        }
+    if (body.isEmpty()) return true;
+    if (!body.endsWith("\r\n")) return false;
+    // Every LF must follow a CR and every CR be followed by an LF: the LF
+    // positions are the CR positions moved on by one. Sixteen bytes are
+    // compared at a time; `carry` is a CR at the end of the previous block.
+    const auto* byte = reinterpret_cast<const unsigned char*>(body.data());
+    const auto* const end = byte + body.size();
+    uint32_t carry = 0;
+#ifdef __SSE2__
+    const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n'), nul = _mm_setzero_si128();
+    for (; end - byte >= 16; byte += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(byte));
+        const auto crs = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, cr)));
+        const auto lfs = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, lf)));
+        const auto nuls = _mm_movemask_epi8(_mm_cmpeq_epi8(block, nul));
+        if (nuls != 0 || lfs != (((crs << 1) | carry) & 0xFFFFu)) return false;
+        carry = crs >> 15;
     }
-    return size == 0 || body.endsWith("\r\n");
+#endif
+    for (; byte < end; ++byte) {
+        const uint32_t isCr = *byte == '\r', isLf = *byte == '\n';
+        if (*byte == '\0' || isLf != carry) return false;
+        carry = isCr;
+    }
+    return carry == 0;
 }
 
 bool IsAlreadyRewritten(const QByteArray& existing, TextEncoding encoding) {

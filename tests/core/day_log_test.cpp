@@ -153,6 +153,16 @@ TEST_F(DayLog, EveryKindOfStartingFileEndsAsTheRewriteWouldWriteIt) {
         {"invalid UTF-8 kept, clean", "caf\xE9\r\n", "caf\xE9\r\n" + line, true},
         {"invalid UTF-8 kept, LF only", "caf\xE9\n", "caf\xE9\r\n" + line, false},
         {"only a break", "\n", "\r\n" + line, false},
+        // The scan takes sixteen bytes at a time: breaks on and across the
+        // block edges (a CR as byte 16, its LF as byte 17).
+        {"clean, CR LF across a block edge", "0123456789abcde\r\n0123456789abc\r\n",
+         "0123456789abcde\r\n0123456789abc\r\n" + line, true},
+        {"lone CR at a block edge", "0123456789abcde\rx123456789abcdef\r\n",
+         "0123456789abcde\r\nx123456789abcdef\r\n" + line, false},
+        {"lone LF opening a block", "0123456789abcdef\n123456789abcdef\r\n",
+         "0123456789abcdef\r\n123456789abcdef\r\n" + line, false},
+        {"NUL deep in a long line", Bytes("0123456789abcdef0123\0xyz\r\n", 27), "0123456789abcdef0123\r\n" + line,
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
