@@ -1,8 +1,9 @@
 // One daily-log append to a file of a day's lines at a 60 s interval (1,440)
 // and at a 1 s interval (86,400), flush to disk included. A clean file takes
 // the in-place append; a file with LF breaks forces the whole rewrite. The
-// counter disk_bytes is what the append itself sent towards the disk
-// (/proc/self/io write_bytes), per append.
+// counters, per append, from /proc/self/io: written_bytes is what the append
+// handed to write() (wchar), disk_bytes what it sent towards the disk
+// (write_bytes, which the kernel counts in whole 4 KiB pages).
 
 #include "core/day_log.h"
 
@@ -23,12 +24,12 @@ public:
     QDateTime Now() const override { return kNoon; }
 };
 
-long long WrittenBytes() {
+long long IoCounter(const std::string& name) {
     std::ifstream io("/proc/self/io");
     std::string key;
     long long value = 0;
     while (io >> key >> value)
-        if (key == "write_bytes:") return value;
+        if (key == name) return value;
     return 0;
 }
 
@@ -65,19 +66,22 @@ void Append(benchmark::State& state, bool forceRewrite) {
     QString dirName = kestova::LogFolderOf(folder.path());
     QString fName;
 
-    long long diskBytes = 0;
+    long long diskBytes = 0, writtenBytes = 0;
     for (auto _ : state) {
         state.PauseTiming();
         if (forceRewrite) WriteFile(path, start);
-        const long long before = WrittenBytes();
+        const long long diskBefore = IoCounter("write_bytes:"), writtenBefore = IoCounter("wchar:");
         state.ResumeTiming();
 
         kestova::AppendLogEntry(context, 15, dirName, fName);
 
         state.PauseTiming();
-        diskBytes += WrittenBytes() - before;
+        diskBytes += IoCounter("write_bytes:") - diskBefore;
+        writtenBytes += IoCounter("wchar:") - writtenBefore;
         state.ResumeTiming();
     }
+    state.counters["written_bytes"] =
+        benchmark::Counter(static_cast<double>(writtenBytes), benchmark::Counter::kAvgIterations);
     state.counters["disk_bytes"] =
         benchmark::Counter(static_cast<double>(diskBytes), benchmark::Counter::kAvgIterations);
 }

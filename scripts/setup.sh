@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 # encoder (cjpeg), fonts for the offscreen widget tests. Benchmarks: Google
 # Benchmark.
 packages=(cmake g++ make pkg-config qt6-base-dev libgl-dev libjpeg62-turbo-dev libgtest-dev libgmock-dev
-          libbenchmark-dev libjpeg-turbo-progs fonts-dejavu-core)
+          libbenchmark-dev libjpeg-turbo-progs fonts-dejavu-core iproute2 util-linux)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
