@@ -16,17 +16,7 @@ idle=${KESTOVA_IDLE_SECONDS:-300}
 
 packages=(cmake g++ make pkg-config qt6-base-dev libgl-dev libjpeg62-turbo-dev libbenchmark-dev
           gnuplot-nox iputils-ping xvfb jq libxcb1-dev iproute2 util-linux)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if ((${#missing[@]})); then
-  echo "bench: installing ${missing[*]}"
-  sudo=""; ((EUID == 0)) || sudo=sudo
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=600 install -y -qq \
-    --no-install-recommends "${missing[@]}" >/dev/null
-fi
+scripts/install-packages.sh bench "${packages[@]}"
 build=${KESTOVA_BENCH_BUILD_DIR:-build-bench}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DKESTOVA_BUILD_TESTS=OFF -DKESTOVA_BUILD_BENCH=ON >/dev/null
 cmake --build "$build" -j"$(nproc)" >"$build/bench-build.log" 2>&1 || { cat "$build/bench-build.log"; exit 1; }

@@ -11,17 +11,7 @@ seconds=${1:-30}
 shift || true
 
 packages=(clang-14 libclang-rt-14-dev cmake make qt6-base-dev libgl-dev libjpeg62-turbo-dev)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if ((${#missing[@]})); then
-  echo "fuzz: installing ${missing[*]}"
-  sudo=""; ((EUID == 0)) || sudo=sudo
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=600 install -y -qq \
-    --no-install-recommends "${missing[@]}" >/dev/null
-fi
+scripts/install-packages.sh fuzz "${packages[@]}"
 
 build=${KESTOVA_FUZZ_BUILD_DIR:-build-fuzz}
 CC=clang-14 CXX=clang++-14 cmake -S . -B "$build" -DKESTOVA_FUZZ=ON -DKESTOVA_BUILD_TESTS=OFF \

@@ -9,18 +9,8 @@ cd "$(dirname "$0")/.."
 # encoder (cjpeg), fonts for the offscreen widget tests. Benchmarks: Google
 # Benchmark.
 packages=(cmake g++ make pkg-config qt6-base-dev libgl-dev libjpeg62-turbo-dev libgtest-dev libgmock-dev
-          libbenchmark-dev libjpeg-turbo-progs fonts-dejavu-core iproute2 util-linux)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if ((${#missing[@]})); then
-  echo "setup: installing ${missing[*]}"
-  sudo=""; ((EUID == 0)) || sudo=sudo
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=600 install -y -qq \
-    --no-install-recommends "${missing[@]}" >/dev/null
-fi
+          libbenchmark-dev libjpeg-turbo-progs fonts-dejavu-core iproute2 util-linux python3)
+scripts/install-packages.sh setup "${packages[@]}"
 
 build=${KESTOVA_BUILD_DIR:-build}
 sanitize=OFF; [[ ${KESTOVA_SANITIZE:-0} == 1 ]] && sanitize=ON
