@@ -1,22 +1,13 @@
 // The two text ends of the ping probe: the query it sends and the reading of
 // the record's text it gets back.
 
+#include "core/control_trim.h"
 #include "core/integer_syntax.h"
 #include "core/ping_probe.h"
 
 namespace kestova {
 
 namespace {
-
-// Removes every character of code 32 or less from both ends: blanks, tabs and
-// the other control characters, not the wider set QString::trimmed knows.
-QStringView TrimControls(QStringView line) {
-    qsizetype begin = 0;
-    qsizetype end = line.size();
-    while (begin < end && line[begin].unicode() <= 32) ++begin;
-    while (end > begin && line[end - 1].unicode() <= 32) --end;
-    return line.sliced(begin, end - begin);
-}
 
 // Everything after the first "=" with every ";" removed, read by the integer
 // syntax.
