@@ -24,7 +24,19 @@ TChart::TChart(QWidget* parent) : QWidget(parent) {
     texts_.BottomTitle = QStringLiteral("Hora");
     texts_.LeftTitle = QStringLiteral("Time (milisegundos)");
     setAttribute(Qt::WA_OpaquePaintEvent);
-    series_.OnChanged = [this] { update(); };
+    // A day is loaded point by point, 86,400 of them at a 1 s interval:
+    // one repaint is asked for once the changes are done, not one per point.
+    series_.OnChanged = [this] {
+        if (repaintQueued_) return;
+        repaintQueued_ = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                repaintQueued_ = false;
+                update();
+            },
+            Qt::QueuedConnection);
+    };
 }
 
 QImage TChart::TeeCreateBitmap() const {

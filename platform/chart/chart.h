@@ -75,6 +75,7 @@ private:
     TLineSeries series_;
     kestova::chart::ChartTexts texts_;
     kestova::chart::ChartView view_;
+    bool repaintQueued_ = false;
     Drag drag_ = Drag::None;
     QPoint dragStart_, dragNow_;
     kestova::chart::ChartView viewAtDragStart_;
