@@ -63,8 +63,15 @@ TEST(Soak, ADayOfOneSecondCyclesLeavesOneWellFormedLinePerSecond) {
 
     EXPECT_LE(window.TraceLineCount(), TForm2::kTraceLineLimit + 1);
     EXPECT_TRUE(window.ErrorBoxes.isEmpty());
+#if !defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer keeps freed memory in quarantine (hundreds of MB), so
+    // resident memory says nothing about growth there; leaks are its own check.
     EXPECT_LT(std::abs(residentAfter - residentBefore), 5 * 1024 * 1024)
         << "resident memory went from " << residentBefore << " to " << residentAfter << " bytes";
+#else
+    (void)residentAfter;
+    (void)residentBefore;
+#endif
 }
 
 }  // namespace
