@@ -3,6 +3,7 @@
 #include "platform/chart/cardinal_spline.h"
 #include "platform/chart/dense_curve.h"
 #include "platform/chart/label_layout.h"
+#include "platform/chart/solid_runs.h"
 
 #include <QFontMetricsF>
 #include <QHash>
@@ -69,21 +70,18 @@ void DrawCurve(QPainter& painter, const ChartLayout& layout, const QVector<Chart
     const double density = device.size() / std::max(layout.Plot.width(), 1.0);
     const bool dense = !options.EverySegment && density >= kDenseCurveDensity;
     // Flattened once, stroked twice.
-    const QVector<QPointF> polyline = dense ? DenseCurvePolyline(device) : QVector<QPointF>();
-    const QPainterPath curve = dense ? QPainterPath() : CardinalSpline(device);
-    const auto stroke = [&](const QColor& color) {
-        painter.setPen(HairlinePen(color));
-        if (dense)
-            painter.drawPolyline(polyline.constData(), static_cast<int>(polyline.size()));
-        else
-            painter.drawPath(curve);
-    };
+    const SolidRunsOfCurve solid =
+        dense ? SolidRuns(DenseCurvePolyline(device), kSlicesPerPixel) : SolidRunsOfCurve();
+    const QPainterPath curve = dense ? solid.Strokes : CardinalSpline(device);
     painter.save();
     painter.setClipRect(layout.ClipArea());
     painter.setBrush(Qt::NoBrush);
     // The outline first, then the line along the same course.
-    stroke(kOutlineColor);
-    stroke(kLineColor);
+    painter.setPen(HairlinePen(kOutlineColor));
+    painter.drawPath(curve);
+    painter.setPen(HairlinePen(kLineColor));
+    painter.drawPath(curve);
+    for (const QRect& run : solid.Runs) painter.fillRect(run, kLineColor);
     painter.restore();
 }
 
