@@ -36,14 +36,6 @@ ChartFonts DefaultChartFonts() {
     return ChartFonts{font, font, font};
 }
 
-double ChartLayout::XOf(double position) const {
-    return Plot.left() + (position - Bottom.Minimum) / (Bottom.Maximum - Bottom.Minimum) * Plot.width();
-}
-
-double ChartLayout::YOf(double value) const {
-    return Plot.bottom() - (value - Left.Minimum) / (Left.Maximum - Left.Minimum) * Plot.height();
-}
-
 double ChartLayout::PositionAt(double x) const {
     return Bottom.Minimum + (x - Plot.left()) / Plot.width() * (Bottom.Maximum - Bottom.Minimum);
 }

@@ -39,8 +39,13 @@ struct ChartLayout {
     double BottomTitleBaseline = 0;
     double LeftTitleCenterX = 0;
 
-    double XOf(double position) const;
-    double YOf(double value) const;
+    // Inline: the curve asks for every point of a day.
+    double XOf(double position) const {
+        return Plot.left() + (position - Bottom.Minimum) / (Bottom.Maximum - Bottom.Minimum) * Plot.width();
+    }
+    double YOf(double value) const {
+        return Plot.bottom() - (value - Left.Minimum) / (Left.Maximum - Left.Minimum) * Plot.height();
+    }
     double PositionAt(double x) const;
     double ValueAt(double y) const;
     // The plotting area with its edge pixels whole.

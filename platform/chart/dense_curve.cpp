@@ -79,7 +79,11 @@ QVector<QPointF> DenseCurvePolyline(const QVector<QPointF>& points, int slicesPe
     const qsizetype n = points.size();
     if (n < 2) return points;
     QVector<QPointF> polyline;
-    QVector<QPointF> slice{points[0]};
+    polyline.reserve(n / 4 + 16);
+    // Reused from slice to slice: a day has thousands of them.
+    QVector<QPointF> slice;
+    slice.reserve(64);
+    slice.append(points[0]);
     const auto sliceOf = [&](QPointF point) { return std::floor(point.x() * slicesPerPixel); };
     double currentSlice = sliceOf(points[0]);
     for (qsizetype i = 0; i + 1 < n; ++i) {
@@ -88,7 +92,8 @@ QVector<QPointF> DenseCurvePolyline(const QVector<QPointF>& points, int slicesPe
         // a pixel wide it hardly reaches into the next.
         if (const double start = sliceOf(segment.Start); start != currentSlice) {
             AppendSlice(slice, polyline);
-            slice = {segment.Start};
+            slice.resize(0);
+            slice.append(segment.Start);
             currentSlice = start;
         }
         Flatten(segment, kFlatteningDepth, [&](QPointF point) { slice.append(point); });
