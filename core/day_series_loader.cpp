@@ -1,5 +1,6 @@
 #include "core/day_series_loader.h"
 
+#include "core/control_trim.h"
 #include "core/day_log.h"
 #include "core/errors.h"
 #include "core/text_file.h"
@@ -14,16 +15,6 @@
 namespace kestova {
 
 namespace {
-
-// Removes leading and trailing characters of code 32 or below: blanks, tabs
-// and every other control character.
-QStringView TrimControls(QStringView text) {
-    qsizetype first = 0;
-    qsizetype last = text.size();
-    while (first < last && text[first].unicode() <= 32) ++first;
-    while (last > first && text[last - 1].unicode() <= 32) --last;
-    return text.mid(first, last - first);
-}
 
 // Characters at 1-based positions [from, from + count), as many as the line has.
 QStringView Characters(QStringView line, qsizetype from, qsizetype count) {

@@ -1,26 +1,51 @@
 #include "core/text_file.h"
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace kestova {
 
-QList<QStringView> SplitLineViews(QStringView text) {
-    // A NUL ends the text: whatever follows it is not part of it.
-    const qsizetype nul = text.indexOf(QChar(u'\0'));
-    if (nul >= 0) text = text.left(nul);
+namespace {
 
-    QList<QStringView> lines;
-    qsizetype start = 0;
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text[i];
-        if (c != u'\r' && c != u'\n') continue;
-        lines.append(text.mid(start, i - start));
-        if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n') ++i;
-        start = i + 1;
+// The first CR, LF or NUL at or after `from`, or `end`. A day's log is tens of
+// thousands of short lines, so eight characters are compared at a time.
+const char16_t* NextStop(const char16_t* from, const char16_t* end) {
+#ifdef __SSE2__
+    const __m128i cr = _mm_set1_epi16(u'\r'), lf = _mm_set1_epi16(u'\n'), nul = _mm_setzero_si128();
+    for (; end - from >= 8; from += 8) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+        const __m128i stops =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(block, cr), _mm_cmpeq_epi16(block, lf)),
+                         _mm_cmpeq_epi16(block, nul));
+        if (const int mask = _mm_movemask_epi8(stops))
+            return from + __builtin_ctz(static_cast<unsigned>(mask)) / 2;
     }
-    // A last line without a break still counts; a break at the very end makes
-    // no empty line after it.
-    if (start < n) lines.append(text.mid(start));
-    return lines;
+#endif
+    for (; from < end; ++from)
+        if (*from == u'\r' || *from == u'\n' || *from == u'\0') return from;
+    return end;
+}
+
+}  // namespace
+
+QList<QStringView> SplitLineViews(QStringView text) {
+    QList<QStringView> lines;
+    lines.reserve(text.size() / 20 + 1);  // about a log line's length
+    const char16_t* start = text.utf16();
+    const char16_t* const end = start + text.size();
+    for (;;) {
+        const char16_t* const stop = NextStop(start, end);
+        // A NUL ends the text. A last line without a break still counts; a
+        // break at the very end makes no empty line after it.
+        if (stop == end || *stop == u'\0') {
+            if (stop > start) lines.append(QStringView(start, stop - start));
+            return lines;
+        }
+        lines.append(QStringView(start, stop - start));
+        start = stop + 1;
+        if (*stop == u'\r' && start < end && *start == u'\n') ++start;
+    }
 }
 
 QStringList SplitLines(QStringView text) {

@@ -25,7 +25,12 @@ INSTANTIATE_TEST_SUITE_P(
                       SplitCase{"a\r\n\r\n", {"a", ""}}, SplitCase{"\r\n", {""}}, SplitCase{"\n\n", {"", ""}},
                       SplitCase{"a\n\rb", {"a", "", "b"}},
                       SplitCase{QString::fromUtf16(u"a\r\nb\0c\r\nd", 10), {"a", "b"}},
-                      SplitCase{QString::fromUtf16(u"\0abc", 4), {}}));
+                      SplitCase{QString::fromUtf16(u"\0abc", 4), {}},
+                      // Breaks and NULs on and across the edges of eight-character blocks.
+                      SplitCase{"0123456\r\n89abcdef", {"0123456", "89abcdef"}},
+                      SplitCase{"01234567\n\r89abcdefghijklmnop\r", {"01234567", "", "89abcdefghijklmnop"}},
+                      SplitCase{QString::fromUtf16(u"0123456789abcdef\0\r\nx", 20), {"0123456789abcdef"}},
+                      SplitCase{"0123456789abcdefghijklmnopqrstuvwxyz", {"0123456789abcdefghijklmnopqrstuvwxyz"}}));
 
 }  // namespace
 }  // namespace kestova
