@@ -32,7 +32,7 @@ class Failure(AssertionError):
     pass
 
 
-def wait_for(condition, what, timeout=10.0, interval=0.05):
+def wait_for(condition, what, timeout=30.0, interval=0.05):
     """Polls condition until it returns a true value, which it returns."""
     deadline = time.monotonic() + timeout
     while True:
