@@ -73,12 +73,13 @@ void DrawCurve(QPainter& painter, const ChartLayout& layout, const QVector<Chart
     const SolidRunsOfCurve solid =
         dense ? SolidRuns(DenseCurvePolyline(device), kSlicesPerPixel) : SolidRunsOfCurve();
     const QPainterPath curve = dense ? solid.Strokes : CardinalSpline(device);
+    const QPainterPath& outline = dense ? solid.Outline : curve;
     painter.save();
     painter.setClipRect(layout.ClipArea());
     painter.setBrush(Qt::NoBrush);
     // The outline first, then the line along the same course.
     painter.setPen(HairlinePen(kOutlineColor));
-    painter.drawPath(curve);
+    painter.drawPath(outline);
     painter.setPen(HairlinePen(kLineColor));
     painter.drawPath(curve);
     for (const QRect& run : solid.Runs) painter.fillRect(run, kLineColor);

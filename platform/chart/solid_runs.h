@@ -14,8 +14,11 @@ namespace kestova::chart {
 
 struct SolidRunsOfCurve {
     // The polyline without its pieces deep inside a solid run: still to be
-    // stroked, outline and line, as the whole polyline would be.
+    // stroked with the line's colour.
     QPainterPath Strokes;
+    // The polyline for the outline under the line: it may stop where the
+    // line's own strokes, not only the fill, cover it.
+    QPainterPath Outline;
     // One rectangle of one pixel's width per column, to fill with the line's
     // colour after the strokes.
     QVector<QRect> Runs;

@@ -48,6 +48,33 @@ TEST(SolidRuns, StrokesAreCutOnlyWhereTheNeighboursAreSolidToo) {
     EXPECT_NEAR(length, 2 * 4 * 40 + 4 * 6, 1e-9);
 }
 
+// The rows a path's line pieces cover, added up over all pieces.
+double VerticalLength(const QPainterPath& path) {
+    double length = 0;
+    for (int i = 1; i < path.elementCount(); ++i)
+        if (path.elementAt(i).isLineTo()) length += std::abs(path.elementAt(i).y - path.elementAt(i - 1).y);
+    return length;
+}
+
+TEST(SolidRuns, OutlineStopsWhereTheLinesOwnStrokesCoverIt) {
+    const SolidRunsOfCurve solid = SolidRuns(Zigzag(4, 6), 4);
+    for (int i = 0; i < solid.Outline.elementCount(); ++i) {
+        const QPainterPath::Element e = solid.Outline.elementAt(i);
+        if (e.x >= 5 && e.x < 6) {
+            EXPECT_FALSE(e.y > 11.5 && e.y < 48.5) << e.x << ", " << e.y;
+        }
+    }
+    // Beside columns of nothing the outline keeps all four crossings of 40
+    // rows; in the middle a row at either end of each.
+    EXPECT_NEAR(VerticalLength(solid.Outline), 2 * 4 * 40 + 4 * 2, 1e-9);
+    // Where a column lacks a slice, no column's outline is cut: the eleven
+    // slices left and the piece that now joins the middle column's first
+    // slice to its third all keep their 40 rows.
+    QVector<QPointF> gap = Zigzag(4, 6);
+    gap.remove(10, 2);  // the second slice of the middle column
+    EXPECT_NEAR(VerticalLength(SolidRuns(gap, 4).Outline), 12 * 40, 1e-9);
+}
+
 TEST(SolidRuns, ColumnMissingASliceHasNoRun) {
     QVector<QPointF> polyline = Zigzag(4, 4);
     polyline.remove(2, 2);  // the second slice
