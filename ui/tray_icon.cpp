@@ -1,7 +1,37 @@
 #include "ui/tray_icon.h"
 
 #include <QApplication>
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingReply>
+#include <QDBusServiceWatcher>
+#include <QDBusVariant>
+#include <QTimer>
 #include <QWidget>
+
+namespace {
+
+const QString kWatcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
+// A watcher may take its name before its object answers: ask again this
+// often, this many times, after it appears.
+constexpr int kWatcherTryMs = 250;
+constexpr int kWatcherTries = 40;
+
+// True when one of the watcher's entries ("service" or "service/path") is
+// an item of this process: Qt names it after the process id, and some
+// watchers keep the sender's unique name instead.
+bool IsOurs(const QStringList& items, const QString& uniqueName) {
+    const QString ours =
+        QStringLiteral("org.kde.StatusNotifierItem-%1-").arg(QCoreApplication::applicationPid());
+    for (const QString& item : items) {
+        const QString service = item.section(QLatin1Char('/'), 0, 0);
+        if (service == uniqueName || service.startsWith(ours)) return true;
+    }
+    return false;
+}
+
+}  // namespace
 
 TTrayIcon::TTrayIcon(QObject* parent)
     : QObject(parent), icon_(new QSystemTrayIcon(this)), emptyMenu_(std::make_unique<QMenu>()) {
@@ -9,6 +39,14 @@ TTrayIcon::TTrayIcon(QObject* parent)
     icon_->setToolTip(QGuiApplication::applicationDisplayName());
     icon_->setContextMenu(emptyMenu_.get());
     connect(icon_, &QSystemTrayIcon::activated, this, &TTrayIcon::Activated);
+    // Qt registers the item once when a watcher appears; a watcher that is
+    // not ready for it yet loses it. Checked only when a watcher appears.
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (bus.isConnected()) {
+        auto* watcher =
+            new QDBusServiceWatcher(kWatcherService, bus, QDBusServiceWatcher::WatchForRegistration, this);
+        connect(watcher, &QDBusServiceWatcher::serviceRegistered, this, &TTrayIcon::WatcherAppeared);
+    }
 }
 
 TTrayIcon::~TTrayIcon() {
@@ -30,9 +68,9 @@ void TTrayIcon::SetPopupMenu(QMenu* menu) {
 
 void TTrayIcon::SetVisible(bool visible) {
     visible_ = visible;
-    // Qt itself adds the icon again when an X11 tray host comes back (it
-    // watches the tray's selection) and registers it again with a restarted
-    // StatusNotifierWatcher, so nothing more is needed for a tray restart.
+    // Qt itself docks the icon again when an X11 tray host comes back (it
+    // watches the tray's selection); a restarted StatusNotifierWatcher is
+    // looked after by WatcherAppeared.
     icon_->setVisible(visible);
 }
 
@@ -61,6 +99,36 @@ void TTrayIcon::Activated(QSystemTrayIcon::ActivationReason reason) {
         default:
             break;
     }
+}
+
+void TTrayIcon::WatcherAppeared() {
+    watcherTries_ = kWatcherTries;
+    AskWatcher();
+}
+
+void TTrayIcon::AskWatcher() {
+    if (!visible_ || DockedInXEmbedTray()) return;
+    QDBusMessage ask = QDBusMessage::createMethodCall(
+        kWatcherService, QStringLiteral("/StatusNotifierWatcher"),
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    ask << kWatcherService << QStringLiteral("RegisteredStatusNotifierItems");
+    auto* call = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(ask), this);
+    connect(call, &QDBusPendingCallWatcher::finished, this, &TTrayIcon::WatcherAnswered);
+}
+
+void TTrayIcon::WatcherAnswered(QDBusPendingCallWatcher* call) {
+    call->deleteLater();
+    const QDBusPendingReply<QDBusVariant> reply = *call;
+    if (reply.isError()) {
+        if (--watcherTries_ > 0) QTimer::singleShot(kWatcherTryMs, this, &TTrayIcon::AskWatcher);
+        return;
+    }
+    if (!visible_ ||
+        IsOurs(reply.value().variant().toStringList(), QDBusConnection::sessionBus().baseService()))
+        return;
+    // Hiding and showing the icon makes Qt register it anew.
+    icon_->setVisible(false);
+    icon_->setVisible(true);
 }
 
 void TTrayIcon::RaiseDblClick() {

@@ -5,6 +5,7 @@
 // click, only one activation per click: there an activation raises it. An
 // icon meant to be visible comes back when the tray host restarts.
 
+#include <QDBusPendingCallWatcher>
 #include <QIcon>
 #include <QMenu>
 #include <QObject>
@@ -38,9 +39,14 @@ public:
 private:
     void Activated(QSystemTrayIcon::ActivationReason reason);
     void RaiseDblClick();
+    // A StatusNotifierWatcher that (re)starts must learn of the item again.
+    void WatcherAppeared();
+    void AskWatcher();
+    void WatcherAnswered(QDBusPendingCallWatcher* call);
 
     QSystemTrayIcon* icon_;
     // Some tray hosts hide an item without a menu, so there always is one.
     std::unique_ptr<QMenu> emptyMenu_;
     bool visible_ = false;
+    int watcherTries_ = 0;  // left for the watcher that has just appeared
 };

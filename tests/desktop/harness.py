@@ -202,23 +202,50 @@ class Desktop:
         self.spawn("openbox", ["openbox"])
         wait_for(lambda: self.xlib.selection_owner("WM_S0"), "the window manager")
         if self.tray == "xembed":
-            self.spawn("tint2", ["tint2", "-c", "/etc/xdg/tint2/tint2rc"])
-            wait_for(lambda: self.xlib.selection_owner("_NET_SYSTEM_TRAY_S0"), "the X11 tray's selection")
+            self.start_part("tint2")
         else:
-            self.start_sni_tray()
+            daemon = subprocess.run(["dbus-daemon", "--session", f"--address=unix:tmpdir={self.state}",
+                                     "--fork", "--print-address=1", "--print-pid=1"],
+                                    capture_output=True, text=True, check=True, env=self.env())
+            address, pid = daemon.stdout.split()[:2]
+            self.bus = address
+            self.bus_pid = int(pid)
+            self.start_part("watcher")
+            self.start_part("snitray")
 
-    def start_sni_tray(self):
-        daemon = subprocess.run(["dbus-daemon", "--session", f"--address=unix:tmpdir={self.state}",
-                                 "--fork", "--print-address=1", "--print-pid=1"],
-                                capture_output=True, text=True, check=True, env=self.env())
-        address, pid = daemon.stdout.split()[:2]
-        self.bus = address
-        self.bus_pid = int(pid)
-        self.spawn("watcher", ["status-notifier-watcher"])
-        wait_for(lambda: "int32" in self.watcher_property("ProtocolVersion"), "the StatusNotifierWatcher")
-        self.spawn("snitray", ["gtk-sni-tray-standalone", "--bottom", "--end"])
-        wait_for(lambda: "boolean true" in self.watcher_property("IsStatusNotifierHostRegistered"),
-                 "the StatusNotifierItem tray")
+    # The tray host's parts, each started alone so that a case can stop one
+    # and start it again as a restarting desktop session does.
+    PARTS = {
+        "tint2": ["tint2", "-c", "/etc/xdg/tint2/tint2rc"],
+        "watcher": ["status-notifier-watcher"],
+        "snitray": ["gtk-sni-tray-standalone", "--bottom", "--end"],
+    }
+
+    def start_part(self, name):
+        self.spawn(name, self.PARTS[name])
+        if name == "tint2":
+            wait_for(lambda: self.xlib.selection_owner("_NET_SYSTEM_TRAY_S0"), "the X11 tray's selection")
+        elif name == "watcher":
+            wait_for(lambda: "int32" in self.watcher_property("ProtocolVersion"), "the StatusNotifierWatcher")
+        else:
+            # A host registers with the watcher of the moment, once it has looked up the items.
+            wait_for(lambda: "boolean true" in self.watcher_property("IsStatusNotifierHostRegistered"),
+                     "the StatusNotifierItem tray")
+
+    def stop_part(self, name):
+        """Kills one part of the tray host and waits until it is gone from the display or the bus."""
+        entry = next((e for e in self.processes if e[0] == name), None)
+        if entry is None:
+            raise Failure(f"no {name} is running")
+        self.processes.remove(entry)
+        entry[1].kill()
+        entry[1].wait()
+        if name == "tint2":
+            wait_for(lambda: not self.xlib.selection_owner("_NET_SYSTEM_TRAY_S0"),
+                     "the X11 tray's selection to be released")
+        elif name == "watcher":
+            wait_for(lambda: "int32" not in self.watcher_property("ProtocolVersion"),
+                     "the StatusNotifierWatcher to leave the bus")
 
     def x_ready(self):
         return subprocess.run(["xdpyinfo"], env=self.env(), stdout=subprocess.DEVNULL,

@@ -130,6 +130,15 @@ class Session:
             return None
         return find_icon_box(self.desktop)
 
+    def icon_docked(self):
+        """On an X11 tray: the icon's window sits inside the tray's window, not on the root window."""
+        for window in self.desktop.windows_of(self.program.pid):
+            info = self.desktop.window_info(window)
+            if info and info[0] and info[3] <= 64 and info[4] <= 64:
+                tree = self.desktop.run("xwininfo", "-children", "-id", str(window))
+                return "Parent window id:" in tree and "(the root window)" not in tree.split("Parent window id:")[1].splitlines()[0]
+        return False
+
     def icon_point(self):
         x, y, w, h = self.icon
         return x + w // 2, y + h // 2
@@ -369,6 +378,43 @@ class Suite:
             if not s.program.running():
                 raise Failure("the program ended")
 
+    def case_tray_restart(self):
+        # The desktop's tray host crashes and comes back: the icon must come back and work.
+        if self.tray == "xembed":
+            restarts = [("tint2", ["tint2"])]
+        else:
+            # A restarted watcher knows no items: the program must register again. The tray
+            # host keeps drawing what it knew, so it is started again to read the new watcher.
+            restarts = [("the tray", ["snitray"]), ("the watcher", ["watcher", "snitray"])]
+        with Session(self, "tray-restart") as s:
+            s.started()
+            for what, parts in restarts:
+                for part in parts:
+                    self.desktop.stop_part(part)
+                wait_for(lambda: not s.icon_box(), f"the tray icon to go with {what}", timeout=10)
+                for part in parts:
+                    self.desktop.start_part(part)
+                    if part == "watcher":
+                        wait_for(lambda: 'string ":' in self.desktop.watcher_property(
+                            "RegisteredStatusNotifierItems"), "the item to register with the new watcher",
+                            timeout=10)
+                s.icon = wait_for(s.icon_box, f"the tray icon to come back after restarting {what}",
+                                  timeout=15)
+                if s.mapped(s.window):
+                    raise Failure(f"restarting {what} showed the window")
+                if self.tray == "xembed":
+                    if not s.icon_docked():
+                        raise Failure("the icon came back outside the tray")
+                else:
+                    s.check_dbus_menu()
+                # It still works: its menu restores, and so does a click (double on X11).
+                s.restore("&Restaurar")
+                s.hide("Esc")
+                s.restore("double click" if self.tray == "xembed" else "click")
+                s.hide("Esc")
+                if not s.program.running():
+                    raise Failure(f"the program ended after restarting {what}")
+
     def case_probing(self):
         with Session(self, "probing") as s:
             s.started()
@@ -496,7 +542,7 @@ class Suite:
 
     def run(self):
         cases = [self.case_start, self.case_menu, self.case_restore_and_hide, self.case_notes_and_close,
-                 self.case_close_without_log_folder]
+                 self.case_close_without_log_folder, self.case_tray_restart]
         if self.tray == "xembed":  # the same on both trays: run once
             cases += [self.case_probing, self.case_calendar, self.case_sigterm]
         with Desktop(self.tray, self.work) as self.desktop:
