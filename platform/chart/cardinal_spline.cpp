@@ -2,16 +2,6 @@
 
 namespace kestova::chart {
 
-BezierSegment SplineSegment(const QVector<QPointF>& points, qsizetype i, double tension) {
-    const qsizetype n = points.size();
-    const double factor = tension / 3.0;
-    const QPointF& before = points[i > 0 ? i - 1 : 0];
-    const QPointF& start = points[i];
-    const QPointF& end = points[i + 1];
-    const QPointF& after = points[i + 2 < n ? i + 2 : n - 1];
-    return {start, start + (end - before) * factor, end - (after - start) * factor, end};
-}
-
 QPainterPath CardinalSpline(const QVector<QPointF>& points, double tension) {
     QPainterPath path;
     const qsizetype n = points.size();

@@ -23,6 +23,17 @@ QPainterPath CardinalSpline(const QVector<QPointF>& points, double tension = kSe
 struct BezierSegment {
     QPointF Start, First, Second, End;
 };
-BezierSegment SplineSegment(const QVector<QPointF>& points, qsizetype i, double tension = kSeriesTension);
+// Inline: a full day's dense curve asks for 86,400 of them.
+inline BezierSegment SplineSegment(const QVector<QPointF>& points, qsizetype i,
+                                   double tension = kSeriesTension) {
+    const qsizetype n = points.size();
+    const double factor = tension / 3.0;
+    const QPointF* data = points.constData();
+    const QPointF& before = data[i > 0 ? i - 1 : 0];
+    const QPointF& start = data[i];
+    const QPointF& end = data[i + 1];
+    const QPointF& after = data[i + 2 < n ? i + 2 : n - 1];
+    return {start, start + (end - before) * factor, end - (after - start) * factor, end};
+}
 
 }  // namespace kestova::chart

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iterator>
 #include <utility>
+#include <vector>
 
 namespace kestova::chart {
 
@@ -52,25 +52,41 @@ constexpr int kFlatteningDepth = 10;
 // neighbours, and the ends of the steepest piece, in their order. These keep
 // the long steep pieces where they are: joined straight to the entry, a drop
 // would slant across the slice and move its antialiased edge.
-void AppendSlice(const QVector<QPointF>& slice, QVector<QPointF>& polyline) {
-    const qsizetype last = slice.size() - 1;
+void AppendSlice(const std::vector<QPointF>& slice, QVector<QPointF>& polyline) {
+    const qsizetype last = static_cast<qsizetype>(slice.size()) - 1;
     qsizetype highest = 0, lowest = 0, steepest = 1;
-    double steepestRise = 0;
+    // The values alongside their indices: the loop need not load them back.
+    double highestY = slice[0].y(), lowestY = highestY, previousY = highestY, steepestRise = 0;
     for (qsizetype i = 1; i <= last; ++i) {
-        if (slice[i].y() < slice[highest].y()) highest = i;
-        if (slice[i].y() > slice[lowest].y()) lowest = i;
-        if (const double rise = std::abs(slice[i].y() - slice[i - 1].y()); rise > steepestRise) {
-            steepestRise = rise;
-            steepest = i;
-        }
+        const double y = slice[i].y();
+        if (y < highestY) highestY = y, highest = i;
+        if (y > lowestY) lowestY = y, lowest = i;
+        if (const double rise = std::abs(y - previousY); rise > steepestRise)
+            steepestRise = rise, steepest = i;
+        previousY = y;
     }
-    qsizetype kept[10] = {0,      highest - 1, highest,      highest + 1, lowest - 1,
-                          lowest, lowest + 1,  steepest - 1, steepest,    last};
-    std::sort(std::begin(kept), std::end(kept));
-    for (qsizetype index : kept) {
-        if (index < 0 || index > last) continue;
+    // The groups [before, after] in the order of their starts; an index at or
+    // before the last one appended is there already.
+    struct Group {
+        qsizetype Before, After;
+    };
+    Group groups[3] = {{highest - 1, highest + 1}, {lowest - 1, lowest + 1}, {steepest - 1, steepest}};
+    const auto order = [&](int a, int b) {
+        if (groups[a].Before > groups[b].Before) std::swap(groups[a], groups[b]);
+    };
+    order(0, 1);
+    order(1, 2);
+    order(0, 1);
+    qsizetype appended = -1;
+    const auto keep = [&](qsizetype index) {
+        if (index <= appended || index < 0 || index > last) return;
+        appended = index;
         if (polyline.isEmpty() || polyline.back() != slice[index]) polyline.append(slice[index]);
-    }
+    };
+    keep(0);
+    for (const Group& group : groups)
+        for (qsizetype index = group.Before; index <= group.After; ++index) keep(index);
+    keep(last);
 }
 
 }  // namespace
@@ -81,9 +97,9 @@ QVector<QPointF> DenseCurvePolyline(const QVector<QPointF>& points, int slicesPe
     QVector<QPointF> polyline;
     polyline.reserve(n / 4 + 16);
     // Reused from slice to slice: a day has thousands of them.
-    QVector<QPointF> slice;
+    std::vector<QPointF> slice;
     slice.reserve(64);
-    slice.append(points[0]);
+    slice.push_back(points[0]);
     const auto sliceOf = [&](QPointF point) { return std::floor(point.x() * slicesPerPixel); };
     double currentSlice = sliceOf(points[0]);
     for (qsizetype i = 0; i + 1 < n; ++i) {
@@ -92,11 +108,11 @@ QVector<QPointF> DenseCurvePolyline(const QVector<QPointF>& points, int slicesPe
         // a pixel wide it hardly reaches into the next.
         if (const double start = sliceOf(segment.Start); start != currentSlice) {
             AppendSlice(slice, polyline);
-            slice.resize(0);
-            slice.append(segment.Start);
+            slice.clear();
+            slice.push_back(segment.Start);
             currentSlice = start;
         }
-        Flatten(segment, kFlatteningDepth, [&](QPointF point) { slice.append(point); });
+        Flatten(segment, kFlatteningDepth, [&](QPointF point) { slice.push_back(point); });
     }
     AppendSlice(slice, polyline);
     return polyline;
