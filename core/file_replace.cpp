@@ -107,7 +107,10 @@ void ReplaceFile(const QString& path, const QByteArray& bytes) {
     mode_t mode = static_cast<mode_t>(0666 & ~CurrentUmask());
     if (::stat(target.constData(), &status) == 0) {
         if (S_ISDIR(status.st_mode)) throw createError(EISDIR);
-        old.Reset(::open(target.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+        // Opened for writing (without truncating it): a file we may not write
+        // is not replaced behind its owner's back, although the folder would
+        // allow the rename.
+        old.Reset(::open(target.constData(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
         if (!old.IsOpen()) throw createError(errno);
         if (const int error = LockFile(old.Get(), LOCK_EX | LOCK_NB)) throw createError(error);
         mode = status.st_mode & 07777;

@@ -50,7 +50,9 @@ QByteArray ByteOrderMark(TextEncoding encoding) {
 
 QByteArray ReadWholeFile(const QString& path) {
     const QString full = FullPath(path);
-    FileDescriptor file(::open(NativePath(full).constData(), O_RDONLY | O_CLOEXEC));
+    // Non-blocking, so that a FIFO of that name cannot hold the thread; only a
+    // regular file is read.
+    FileDescriptor file(::open(NativePath(full).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (!file.IsOpen()) throw EFOpenError(full, SystemErrorDescription(errno));
     // Others may read the file meanwhile, nobody may be writing it.
     if (const int error = LockFile(file.Get(), LOCK_SH | LOCK_NB))
@@ -59,6 +61,7 @@ QByteArray ReadWholeFile(const QString& path) {
     struct stat status {};
     if (::fstat(file.Get(), &status) != 0) throw EFOpenError(full, SystemErrorDescription(errno));
     if (S_ISDIR(status.st_mode)) throw EFOpenError(full, SystemErrorDescription(EISDIR));
+    if (!S_ISREG(status.st_mode)) throw EFOpenError(full, SystemErrorDescription(EINVAL));
 
     QByteArray bytes;
     if (status.st_size > 0) bytes.reserve(static_cast<qsizetype>(status.st_size));

@@ -3,7 +3,9 @@
 #include "core/integer_syntax.h"
 
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QWheelEvent>
 #include <algorithm>
 
 TSpinEdit::TSpinEdit(QWidget* parent) : QAbstractSpinBox(parent) {
@@ -67,4 +69,19 @@ void TSpinEdit::focusOutEvent(QFocusEvent* event) {
     const std::optional<int32_t> value = kestova::ParseInteger(Text());
     if (value && (*value < min_ || *value > max_)) SetValue(std::clamp<int>(*value, min_, max_));
     QAbstractSpinBox::focusOutEvent(event);
+}
+
+void TSpinEdit::keyPressEvent(QKeyEvent* event) {
+    // Only Up and Down step the field; Qt's spin boxes also step by ten on
+    // Page Up and Page Down.
+    if (event->key() == Qt::Key_PageUp || event->key() == Qt::Key_PageDown) {
+        event->ignore();
+        return;
+    }
+    QAbstractSpinBox::keyPressEvent(event);
+}
+
+void TSpinEdit::wheelEvent(QWheelEvent* event) {
+    // A wheel turned over the field must not change the interval by accident.
+    event->ignore();
 }

@@ -4,7 +4,8 @@
 //    is no integer. Reading never clamps.
 //  - Losing the focus with an integer text outside the range clamps it; a
 //    text that is no integer stays as it is.
-//  - The spin buttons and Up/Down step the value by 1, clamped into range.
+//  - The spin buttons and Up/Down step the value by 1, clamped into range;
+//    nothing else steps it (not Page Up/Down, not the mouse wheel).
 //  - Every change of the text runs OnChange; a step that leaves the text as
 //    it was runs nothing.
 
@@ -33,6 +34,8 @@ public:
 protected:
     StepEnabled stepEnabled() const override;
     void focusOutEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     int min_ = 0;

@@ -6,6 +6,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace kestova {
 namespace {
 
@@ -124,7 +128,11 @@ TEST(TextFile, ReadsWholeFileAndReportsTheFullPathOnFailure) {
         {folder.filePath("missing.txt"), QStringLiteral("Cannot open file \"%1\". No such file or directory")
                                              .arg(folder.filePath("missing.txt"))},
         {folder.path(), QStringLiteral("Cannot open file \"%1\". Is a directory").arg(folder.path())},
+        // A FIFO would block the reader until someone writes to it.
+        {folder.filePath("fifo.log"), QStringLiteral("Cannot open file \"%1\". Invalid argument")
+                                          .arg(folder.filePath("fifo.log"))},
     };
+    ASSERT_EQ(::mkfifo(QFile::encodeName(folder.filePath("fifo.log")).constData(), 0600), 0);
     for (const Failure& failure : failures) {
         try {
             ReadWholeFile(failure.path);
@@ -170,6 +178,42 @@ TEST(TextFile, ReplaceFailsToCreateWithTheSystemReason) {
         }
     }
     EXPECT_TRUE(QFileInfo(folder.filePath("taken")).isDir());
+}
+
+// The folder would allow the rename, but the file itself may not be written:
+// it stays as it was. Root may write anything, so the replace runs as nobody.
+TEST(TextFile, ReplaceLeavesAFileWeMayNotWrite) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath("20131014.jpg");
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("old");
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(folder.path()).constData(), 0777), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0444), 0);
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(3);
+        try {
+            ReplaceFile(path, "new");
+            ::_exit(1);
+        } catch (const EFCreateError& error) {
+            const bool expected = error.Message() ==
+                                  QStringLiteral("Cannot create file \"%1\". Permission denied").arg(path);
+            ::_exit(expected ? 0 : 2);
+        } catch (...) {
+            ::_exit(4);
+        }
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 3) GTEST_SKIP() << "cannot become an unprivileged user here";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: replaced, 2: another message, 4: another error";
+    EXPECT_EQ(ReadWholeFile(path), "old");
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 #include "platform/widgets/spin_edit.h"
 
 #include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QLineEdit>
 #include <QStyleOptionSpinBox>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 #include <QWidget>
 #include <memory>
 
@@ -138,7 +140,10 @@ INSTANTIATE_TEST_SUITE_P(Interval, Steps,
                                            StepCase{"UpFromNoInteger", "abc", Qt::Key_Up, "2"},
                                            StepCase{"DownFromEmpty", "", Qt::Key_Down, "1"},
                                            StepCase{"UpFromLeadingBlank", " 42", Qt::Key_Up, "43"},
-                                           StepCase{"UpFromHexadecimal", "$10", Qt::Key_Up, "17"}),
+                                           StepCase{"UpFromHexadecimal", "$10", Qt::Key_Up, "17"},
+                                           // Only Up and Down step the field.
+                                           StepCase{"PageUpDoesNotStep", "60", Qt::Key_PageUp, "60"},
+                                           StepCase{"PageDownDoesNotStep", "60", Qt::Key_PageDown, "60"}),
                          [](const ::testing::TestParamInfo<StepCase>& info) {
                              return std::string(info.param.name);
                          });
@@ -161,6 +166,17 @@ TEST_F(SpinEditTest, SpinButtonsStepByOne) {
     changes_ = 0;
     QTest::mouseClick(spin_, Qt::LeftButton, {}, up.center());
     EXPECT_EQ(spin_->Text(), "3600");
+    EXPECT_EQ(changes_, 0);
+}
+
+TEST_F(SpinEditTest, TheMouseWheelDoesNotStep) {
+    changes_ = 0;
+    for (const int delta : {120, -120}) {
+        QWheelEvent wheel(QPointF(5, 5), spin_->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, delta), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(spin_, &wheel);
+    }
+    EXPECT_EQ(spin_->Text(), "60");
     EXPECT_EQ(changes_, 0);
 }
 
