@@ -198,4 +198,13 @@ private:
     // The notes file exists but could not be loaded: the save then goes to a
     // file beside it, never over it.
     bool notesLoadFailed_ = false;
+    // The text as loaded: a page left unchanged saves exactly this, also
+    // where the field could not hold a character as it stands (it splits
+    // lines at U+2029, U+FDD0 and U+FDD1).
+    std::optional<QString> loadedNotes_;
+    // Where and what the last successful save wrote: a second save of the
+    // same page (the exit sequence, then the end of the process) writes the
+    // same file again and nothing beside it.
+    QString lastSavePath_;
+    std::optional<QString> lastSavedNotes_;
 };

@@ -8,6 +8,7 @@
 #include "platform/widgets/timer.h"
 #include "ui/form2.h"
 #include "ui/page_control.h"
+#include "ui/plain_line_breaks.h"
 #include "ui/tray_icon.h"
 
 #include <QAction>
@@ -266,6 +267,7 @@ void TForm2::BuildNotesPage() {
     mmTODO->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     // Tab moves the focus on instead of being typed.
     mmTODO->setTabChangesFocus(true);
+    mmTODO->installEventFilter(new PlainLineBreaks(mmTODO));
     SetAnchors(mmTODO, Anchor::Left | Anchor::Top | Anchor::Right | Anchor::Bottom);
     // One empty line until a notes file is loaded.
     SetNotesText(QString::fromLatin1(kInitialNotes));

@@ -16,6 +16,7 @@
 // text is given back exactly as it was set: "" is an empty page, "\r\n" one
 // empty line, "a\r\n" a line with a break after it.
 QString TForm2::NotesText() const {
+    if (loadedNotes_ && !mmTODO->document()->isModified()) return *loadedNotes_;
     QString text;
     for (QTextBlock block = mmTODO->document()->begin(); block.isValid(); block = block.next()) {
         if (block != mmTODO->document()->begin()) text += QStringLiteral("\r\n");
@@ -30,6 +31,7 @@ void TForm2::SetNotesText(const QString& text) {
     QString lines = text;
     lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     mmTODO->setPlainText(lines);
+    loadedNotes_.reset();
 }
 
 void TForm2::LoadNotes() {
@@ -39,6 +41,8 @@ void TForm2::LoadNotes() {
         if (!notes) return;
         if (notes->Text.size() > kNotesCapacity) throw kestova::EInvalidOperation::TextExceedsMemoCapacity();
         SetNotesText(notes->Text);
+        mmTODO->document()->setModified(false);
+        loadedNotes_ = notes->Text;
         notesEncoding_ = notes->Encoding;
     } catch (...) {
         // The file is there but its text is not on the page: saving the page
@@ -51,6 +55,7 @@ void TForm2::LoadNotes() {
 QString TForm2::NotesSavePath() const {
     const QString path = kestova::NotesFilePath(environment_.ExecutablePath);
     if (!notesLoadFailed_) return path;
+    if (!lastSavePath_.isEmpty()) return lastSavePath_;
     // What was typed on the page since start-up goes to a file of its own,
     // never over an earlier one.
     const QString recovered = path + QStringLiteral(".recovered");
@@ -64,5 +69,9 @@ void TForm2::SaveNotes() {
     // After a failed load, a page still holding its initial empty line has
     // nothing to recover.
     if (notesLoadFailed_ && text == QLatin1String(kInitialNotes)) return;
-    kestova::SaveNotesFile(NotesSavePath(), text, notesEncoding_);
+    if (lastSavedNotes_ == text) return;
+    const QString path = NotesSavePath();
+    kestova::SaveNotesFile(path, text, notesEncoding_);
+    lastSavePath_ = path;
+    lastSavedNotes_ = text;
 }

@@ -39,6 +39,9 @@ TEST_F(Form2NotesPageTest, AFileLoadsOntoThePageAndTheUnchangedPageSavesItBack) 
                     "a\xC2\xA0"
                     "b\r\n")},
         {"UTF-16 LE mark", QByteArray("\xFF\xFEh\0i\0", 6), "hi", QByteArray("\xFF\xFEh\0i\0", 6)},
+        // Characters at which the text field itself would start a new line.
+        {"paragraph separators", QByteArray("a\xE2\x80\xA9" "b\xEF\xB7\x90" "c\r\n"),
+         QStringLiteral("a\u2029b\uFDD0c\r\n"), QByteArray("a\xE2\x80\xA9" "b\xEF\xB7\x90" "c\r\n")},
     };
     for (const NotesCase& notes : cases) {
         form.reset();
@@ -60,9 +63,12 @@ TEST_F(Form2NotesPageTest, TypedLinesSaveWithCrLf) {
     QTest::keyClicks(form.mmTODO, QStringLiteral("uno"));
     QTest::keyClick(form.mmTODO, Qt::Key_Return);
     QTest::keyClicks(form.mmTODO, QStringLiteral("dos"));
-    EXPECT_EQ(form.NotesText(), "uno\r\ndos\r\n");
+    // Shift+Enter starts a line like Enter, not a line separator inside one.
+    QTest::keyClick(form.mmTODO, Qt::Key_Return, Qt::ShiftModifier);
+    QTest::keyClicks(form.mmTODO, QStringLiteral("tres"));
+    EXPECT_EQ(form.NotesText(), "uno\r\ndos\r\ntres\r\n");
     form.SaveNotes();
-    EXPECT_EQ(ReadBytes(NotesPath()), "uno\r\ndos\r\n");
+    EXPECT_EQ(ReadBytes(NotesPath()), "uno\r\ndos\r\ntres\r\n");
 }
 
 TEST_F(Form2NotesPageTest, ANotesFileThatCannotBeLoadedIsNeverOverwritten) {
@@ -88,16 +94,21 @@ TEST_F(Form2NotesPageTest, ANotesFileThatCannotBeLoadedIsNeverOverwritten) {
     EXPECT_EQ(ReadBytes(NotesPath()), "notas de ayer\r\n");
     EXPECT_EQ(QDir(Base()).entryList(QDir::Files), QStringList{"kestova.todo"});
 
-    // What was typed goes beside the file, and a second save beside that.
+    // What was typed goes beside the file, never over a file recovered by an
+    // earlier run; later saves of this run replace their own file.
+    WriteBytes(NotesPath() + QStringLiteral(".recovered"), "de otra vez\r\n");
     form.SetNotesText(QStringLiteral("nuevo\r\n"));
     form.SaveNotes();
     EXPECT_EQ(ReadBytes(NotesPath()), "notas de ayer\r\n");
-    EXPECT_EQ(ReadBytes(NotesPath() + QStringLiteral(".recovered")), "nuevo\r\n");
+    EXPECT_EQ(ReadBytes(NotesPath() + QStringLiteral(".recovered")), "de otra vez\r\n");
+    EXPECT_EQ(ReadBytes(NotesPath() + QStringLiteral(".20131014-080509.recovered")), "nuevo\r\n");
     form.SetNotesText(QStringLiteral("más\r\n"));
     form.SaveNotes();
-    EXPECT_EQ(ReadBytes(NotesPath() + QStringLiteral(".recovered")), "nuevo\r\n");
+    form.SaveNotes();  // the exit sequence's save, then the end of the process
     EXPECT_EQ(ReadBytes(NotesPath() + QStringLiteral(".20131014-080509.recovered")), "más\r\n");
+    EXPECT_EQ(ReadBytes(NotesPath() + QStringLiteral(".recovered")), "de otra vez\r\n");
     EXPECT_EQ(ReadBytes(NotesPath()), "notas de ayer\r\n");
+    EXPECT_EQ(QDir(Base()).entryList(QDir::Files).size(), 3);
 }
 
 }  // namespace
