@@ -7,6 +7,7 @@
 #include "platform/chart/chart_layout.h"
 #include "platform/chart/chart_renderer.h"
 #include "platform/chart/dense_curve.h"
+#include "platform/chart/solid_runs.h"
 #include "platform/jpeg/jpeg_image.h"
 
 #include <benchmark/benchmark.h>
@@ -102,6 +103,22 @@ void BM_CurveCourse(benchmark::State& state) {
             kestova::chart::DenseCurvePolyline(kestova::chart::CurvePoints(layout, points)));
 }
 
+// Where the course's strokes pile up into solid colour, and the strokes left
+// around that.
+void BM_SolidRuns(benchmark::State& state) {
+    DayFixture day(static_cast<int>(state.range(0)));
+    TChart chart;
+    chart.resize(710, 236);
+    day.Load(chart);
+    const auto& points = chart.Series().Points();
+    const auto layout =
+        kestova::chart::LayoutChart(chart.size(), points, {}, kestova::chart::DefaultChartFonts());
+    const QVector<QPointF> course =
+        kestova::chart::DenseCurvePolyline(kestova::chart::CurvePoints(layout, points));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(kestova::chart::SolidRuns(course, kestova::chart::kSlicesPerPixel));
+}
+
 void BM_Encode(benchmark::State& state) {
     DayFixture day(static_cast<int>(state.range(0)));
     TChart chart;
@@ -133,6 +150,7 @@ KESTOVA_DAYS(BM_Load);
 KESTOVA_DAYS(BM_Render);
 KESTOVA_DAYS(BM_BottomLabels);
 KESTOVA_DAYS(BM_CurveCourse);
+KESTOVA_DAYS(BM_SolidRuns);
 KESTOVA_DAYS(BM_Encode);
 KESTOVA_DAYS(BM_LoadRenderEncode);
 

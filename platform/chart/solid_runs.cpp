@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace kestova::chart {
 
@@ -41,26 +42,21 @@ struct Skipped {
     bool IsEmpty() const { return Bottom <= Top; }
 };
 
-// The polyline less its pieces inside the skipped part of their column. A
-// piece that crosses into a neighbouring column is kept whole.
-QPainterPath CutPolyline(const QVector<QPointF>& polyline, long long firstColumn,
-                         const QVector<Skipped>& skipped) {
-    QPainterPath strokes;
-    strokes.reserve(static_cast<int>(polyline.size()) + 16);
-    strokes.moveTo(polyline.front());
-    const auto lineTo = [&](QPointF from, QPointF to) {
-        if (strokes.currentPosition() != from) strokes.moveTo(from);
-        if (from != to) strokes.lineTo(to);
-    };
-    for (qsizetype i = 0; i + 1 < polyline.size(); ++i) {
-        const QPointF from = polyline[i], to = polyline[i + 1];
-        const long long column = static_cast<long long>(std::floor(from.x()));
-        const Skipped cut = skipped[column - firstColumn];
-        const double top = cut.Top, bottom = cut.Bottom;
+// Builds the polyline less its pieces inside the skipped part of their
+// column, piece by piece.
+class CutPath {
+public:
+    CutPath(QPointF start, qsizetype pieces) : position_(start) {
+        path_.reserve(static_cast<int>(pieces) + 16);
+        path_.moveTo(start);
+    }
+
+    // A piece lying within one column, less what lies between top and bottom.
+    void AddPiece(QPointF from, QPointF to, Skipped cut) {
         const double upper = std::min(from.y(), to.y()), lower = std::max(from.y(), to.y());
-        if (cut.IsEmpty() || std::floor(to.x()) != column || lower <= top || upper >= bottom) {
-            lineTo(from, to);
-            continue;
+        if (cut.IsEmpty() || lower <= cut.Top || upper >= cut.Bottom) {
+            LineTo(from, to);
+            return;
         }
         // The parts of the piece above and below the skipped part, in order.
         const auto at = [&](double y) {
@@ -68,12 +64,25 @@ QPainterPath CutPolyline(const QVector<QPointF>& polyline, long long firstColumn
             return QPointF(from.x() + t * (to.x() - from.x()), y);
         };
         const bool down = to.y() > from.y();
-        const double enter = down ? top : bottom, leave = down ? bottom : top;
-        if (down ? from.y() < top : from.y() > bottom) lineTo(from, at(enter));
-        if (down ? to.y() > bottom : to.y() < top) lineTo(at(leave), to);
+        const double enter = down ? cut.Top : cut.Bottom, leave = down ? cut.Bottom : cut.Top;
+        if (down ? from.y() < cut.Top : from.y() > cut.Bottom) LineTo(from, at(enter));
+        if (down ? to.y() > cut.Bottom : to.y() < cut.Top) LineTo(at(leave), to);
     }
-    return strokes;
-}
+
+    void LineTo(QPointF from, QPointF to) {
+        // The position is kept here: asking the path for it costs as much as
+        // adding to it.
+        if (position_ != from) path_.moveTo(from);
+        if (from != to) path_.lineTo(to);
+        position_ = to;
+    }
+
+    QPainterPath Take() { return std::move(path_); }
+
+private:
+    QPainterPath path_;
+    QPointF position_;
+};
 
 }  // namespace
 
@@ -140,8 +149,22 @@ SolidRunsOfCurve SolidRuns(const QVector<QPointF>& polyline, int slicesPerPixel)
         if (!rows.IsEmpty()) line[c] = {rows.First + kOverlap, rows.Last + 1 - kOverlap};
         if (!shared.IsEmpty()) outline[c] = {shared.Top + kOutlineMargin, shared.Bottom - kOutlineMargin};
     }
-    result.Strokes = CutPolyline(polyline, firstColumn, line);
-    result.Outline = CutPolyline(polyline, firstColumn, outline);
+    // Both in one pass over the polyline. A piece that crosses into a
+    // neighbouring column is kept whole.
+    CutPath strokes(polyline.front(), polyline.size()), outlineStrokes(polyline.front(), polyline.size());
+    for (qsizetype i = 0; i + 1 < polyline.size(); ++i) {
+        const QPointF from = polyline[i], to = polyline[i + 1];
+        const long long column = static_cast<long long>(std::floor(from.x()));
+        if (std::floor(to.x()) != column) {
+            strokes.LineTo(from, to);
+            outlineStrokes.LineTo(from, to);
+            continue;
+        }
+        strokes.AddPiece(from, to, line[column - firstColumn]);
+        outlineStrokes.AddPiece(from, to, outline[column - firstColumn]);
+    }
+    result.Strokes = strokes.Take();
+    result.Outline = outlineStrokes.Take();
     return result;
 }
 
