@@ -131,8 +131,17 @@ QVector<QPointF> CurvePoints(const ChartLayout& layout, const QVector<ChartPoint
     QVector<QPointF> device;
     const auto [first, last] = IndexRange(layout, static_cast<int>(points.size()), 1);
     if (last < first) return device;
-    device.reserve(last - first + 1);
-    for (int i = first; i <= last; ++i) device.append(QPointF(layout.XOf(i), layout.YOf(points[i].Value)));
+    // XOf and YOf with their divisions taken out of the loop: a full day maps
+    // 86,400 points, and two divisions each were most of the cost.
+    const double xScale = layout.Plot.width() / (layout.Bottom.Maximum - layout.Bottom.Minimum);
+    const double yScale = layout.Plot.height() / (layout.Left.Maximum - layout.Left.Minimum);
+    const double left = layout.Plot.left(), bottom = layout.Plot.bottom();
+    device.resize(last - first + 1);
+    QPointF* out = device.data();
+    const ChartPoint* in = points.constData();
+    for (int i = first; i <= last; ++i)
+        *out++ = QPointF(left + (i - layout.Bottom.Minimum) * xScale,
+                         bottom - (in[i].Value - layout.Left.Minimum) * yScale);
     return device;
 }
 
