@@ -26,14 +26,17 @@ QByteArray LineOf(int value) {
     return "2013/10/14 08:05:09 " + QByteArray::number(value);
 }
 
-// Appends lines numbered from `first` on until it is killed.
-[[noreturn]] void AppendForever(const QString& folder, int first) {
+// Appends lines numbered from `first` on until it is killed. One byte on
+// `ready` says the loop is about to start, so the kill's delay counts from
+// there and not from the fork, whose cost varies with the machine's load.
+[[noreturn]] void AppendForever(const QString& folder, int first, int ready) {
     test::FakeClock clock;
     DayLogContext context;
     context.ExecutableFolder = folder;
     context.Clock = &clock;
     QString dirName = LogFolderOf(folder);
     QString fName;
+    if (::write(ready, "r", 1) != 1) ::_exit(3);
     try {
         for (int value = first;; ++value) AppendLogEntry(context, value, dirName, fName);
     } catch (...) {
@@ -72,9 +75,15 @@ TEST(DayLogKill, KilledAppendsNeverLeaveADamagedLog) {
             WriteBytes(logPath, before);
         }
 
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
-        if (child == 0) AppendForever(folder.path(), lines);
+        if (child == 0) AppendForever(folder.path(), lines, ready[1]);
+        ::close(ready[1]);
+        char byte = 0;
+        ASSERT_EQ(::read(ready[0], &byte, 1), 1) << "the appending process did not start";
+        ::close(ready[0]);
         std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
         ::kill(child, SIGKILL);
         int status = 0;
