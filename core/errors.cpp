@@ -29,8 +29,7 @@ QString SystemErrorDescription(int errorNumber) {
     // GNU strerror_r may return a static string instead of filling the buffer.
     const char* text = strerror_r(errorNumber, buffer, sizeof buffer);
     QString description = QString::fromLocal8Bit(text);
-    while (description.endsWith(u'.') || description.endsWith(u' '))
-        description.chop(1);
+    while (description.endsWith(u'.') || description.endsWith(u' ')) description.chop(1);
     return description;
 }
 

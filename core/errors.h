@@ -3,8 +3,8 @@
 // one of these; the probe cycle traces them as "<ClassName>:<Message>" and the
 // application-wide error box shows their message.
 
-#include <QString>
 #include <QByteArray>
+#include <QString>
 #include <exception>
 
 namespace kestova {
@@ -23,11 +23,11 @@ private:
     QByteArray utf8_;
 };
 
-#define KESTOVA_ERROR_KIND(Kind, Base)                                   \
-    class Kind : public Base {                                           \
-    public:                                                              \
-        using Base::Base;                                                \
-        const char* ClassName() const override { return #Kind; }         \
+#define KESTOVA_ERROR_KIND(Kind, Base)                           \
+    class Kind : public Base {                                   \
+    public:                                                      \
+        using Base::Base;                                        \
+        const char* ClassName() const override { return #Kind; } \
     };
 
 KESTOVA_ERROR_KIND(EStreamError, Exception)

@@ -16,7 +16,8 @@ bool AppendToFile(const QString& path, qint64 expectedLength, const QByteArray& 
     const QString full = FullPath(path);
     const auto createError = [&](int error) { return EFCreateError(full, SystemErrorDescription(error)); };
 
-    FileDescriptor file(::open(NativePath(full).constData(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    FileDescriptor file(
+        ::open(NativePath(full).constData(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (!file.IsOpen()) throw createError(errno);
     if (const int error = LockFile(file.Get(), LOCK_EX | LOCK_NB)) throw createError(error);
 

@@ -20,7 +20,9 @@ inline constexpr HRESULT WBEM_E_FAILED = static_cast<HRESULT>(0x80041001u);
 inline constexpr HRESULT WBEM_E_INVALID_QUERY = static_cast<HRESULT>(0x80041017u);
 inline constexpr HRESULT WBEM_E_INVALID_CLASS = static_cast<HRESULT>(0x80041010u);
 
-inline bool Succeeded(HRESULT hr) { return hr >= 0; }
+inline bool Succeeded(HRESULT hr) {
+    return hr >= 0;
+}
 
 // Base of every interface: an element of a result set is handed out as an
 // IUnknown and asked for the interface the caller needs (dynamic_cast stands

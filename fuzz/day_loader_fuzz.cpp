@@ -50,9 +50,12 @@ bool PlainDecimal(const QString& text) {
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
         if (i == 0 && (c == u'+' || c == u'-')) continue;
-        if (c == u'.') ++dots;
-        else if (c >= u'0' && c <= u'9') ++digits;
-        else return false;
+        if (c == u'.')
+            ++dots;
+        else if (c >= u'0' && c <= u'9')
+            ++digits;
+        else
+            return false;
     }
     return dots <= 1 && digits > 0;
 }
@@ -63,7 +66,8 @@ void CheckValueRule(const QString& text) {
         value = kestova::StrToFloat(text, QStringLiteral("."));
     } catch (const kestova::EConvertError& error) {
         KESTOVA_FUZZ_CHECK(!PlainDecimal(text));
-        KESTOVA_FUZZ_CHECK(error.Message() == QStringLiteral("'%1' is not a valid floating point value").arg(text));
+        KESTOVA_FUZZ_CHECK(error.Message() ==
+                           QStringLiteral("'%1' is not a valid floating point value").arg(text));
         return;
     }
     KESTOVA_FUZZ_CHECK(std::isfinite(value));
@@ -84,7 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size <= 32) CheckValueRule(kestova::fuzz::Latin1Text(data, size));
 
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) std::abort();
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        std::abort();
     file.close();
 
     RecordingTimer timer;

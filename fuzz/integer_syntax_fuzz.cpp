@@ -33,7 +33,8 @@ std::optional<int32_t> Reference(const QString& text) {
     if (match[2].matched) {
         const auto magnitude = DigitsValue(match[2], 10, 2147483648ull);
         if (!magnitude || (!negative && *magnitude == 2147483648ull)) return std::nullopt;
-        return static_cast<int32_t>(negative ? -static_cast<int64_t>(*magnitude) : static_cast<int64_t>(*magnitude));
+        return static_cast<int32_t>(negative ? -static_cast<int64_t>(*magnitude)
+                                             : static_cast<int64_t>(*magnitude));
     }
     const auto pattern = DigitsValue(match[3], 16, 0xFFFFFFFFull);
     if (!pattern) return std::nullopt;

@@ -7,7 +7,8 @@
 #include "fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    for (const QString& text : {kestova::fuzz::Latin1Text(data, size), kestova::fuzz::Utf16Text(data, size)}) {
+    for (const QString& text :
+         {kestova::fuzz::Latin1Text(data, size), kestova::fuzz::Utf16Text(data, size)}) {
         const QStringList lines = kestova::SplitLines(text);
 
         const qsizetype nul = text.indexOf(QChar(u'\0'));

@@ -24,11 +24,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Removing one name may join the pieces of another.
     while (other.contains(QStringLiteral("ResponseTime")) || other.contains(QStringLiteral("StatusCode")))
         other.remove(QStringLiteral("ResponseTime")).remove(QStringLiteral("StatusCode"));
-    const QStringList record = kestova::SplitLines(
-        QStringLiteral("instance of Win32_PingStatus\n{\n\tAddress = \"") + other +
-        QStringLiteral("\";\n\tStatusCode = ") + QString::number(statusCode) +
-        QStringLiteral(";\n\tBufferSize = 32;\n\tResponseTime = ") + QString::number(responseTime) +
-        QStringLiteral(";\n};\n"));
+    const QStringList record =
+        kestova::SplitLines(QStringLiteral("instance of Win32_PingStatus\n{\n\tAddress = \"") + other +
+                            QStringLiteral("\";\n\tStatusCode = ") + QString::number(statusCode) +
+                            QStringLiteral(";\n\tBufferSize = 32;\n\tResponseTime = ") +
+                            QString::number(responseTime) + QStringLiteral(";\n};\n"));
     const kestova::ProbeResult result = kestova::ParsePingText(record);
     KESTOVA_FUZZ_CHECK(result.ResponseTime == responseTime);
     KESTOVA_FUZZ_CHECK(result.StatusCode == statusCode);

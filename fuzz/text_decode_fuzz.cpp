@@ -14,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)kestova::SplitLines(decoded.Text);
     try {
         const QByteArray again = kestova::EncodeText(decoded.Text, decoded.Encoding);
-        if (decoded.Encoding == kestova::TextEncoding::SystemDefault || decoded.Encoding == kestova::TextEncoding::Utf8)
+        if (decoded.Encoding == kestova::TextEncoding::SystemDefault ||
+            decoded.Encoding == kestova::TextEncoding::Utf8)
             KESTOVA_FUZZ_CHECK(again == bytes);
     } catch (const kestova::EEncodingError&) {
         // Only UTF-16 texts with lone surrogates may be refused.

@@ -14,10 +14,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)kestova::wbem::ParsePingStatusQuery(kestova::fuzz::Utf16Text(data, size));
 
     // The bytes as a host text, NUL and control characters included.
-    const kestova::wbem::ParsedQuery built = kestova::wbem::ParsePingStatusQuery(kestova::BuildPingQuery(text));
+    const kestova::wbem::ParsedQuery built =
+        kestova::wbem::ParsePingStatusQuery(kestova::BuildPingQuery(text));
     KESTOVA_FUZZ_CHECK(built.Query.has_value());
     KESTOVA_FUZZ_CHECK(built.Query->Address == text);
-    KESTOVA_FUZZ_CHECK((built.Query->Properties == QStringList{QStringLiteral("ResponseTime"), QStringLiteral("StatusCode")}));
+    KESTOVA_FUZZ_CHECK((built.Query->Properties ==
+                        QStringList{QStringLiteral("ResponseTime"), QStringLiteral("StatusCode")}));
     KESTOVA_FUZZ_CHECK(built.Query->BufferSize == 32);
     return 0;
 }

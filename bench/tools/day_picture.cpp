@@ -47,7 +47,8 @@ void PrintStepTimes(const QString& base, const QDate& day, int repetitions) {
         NoTimer timer;
         QString dirName;
         auto start = Clock::now();
-        kestova::LoadDayChart(base, QDateTime(day, QTime(12, 0)), QStringLiteral("."), dirName, timer, chart.Series());
+        kestova::LoadDayChart(base, QDateTime(day, QTime(12, 0)), QStringLiteral("."), dirName, timer,
+                              chart.Series());
         load.push_back(micros(start));
         start = Clock::now();
         const QImage image = chart.TeeCreateBitmap();
@@ -93,8 +94,8 @@ int main(int argc, char** argv) {
         chart.resize(710, 236);
         NoTimer timer;
         QString dirName;
-        kestova::LoadDayChart(base.absolutePath(), QDateTime(day, QTime(12, 0)), QStringLiteral("."), dirName, timer,
-                              chart.Series());
+        kestova::LoadDayChart(base.absolutePath(), QDateTime(day, QTime(12, 0)), QStringLiteral("."), dirName,
+                              timer, chart.Series());
         TJPEGImage picture;
         picture.CompressionQuality = 95;
         picture.Assign(chart.TeeCreateBitmap());

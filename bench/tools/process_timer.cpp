@@ -5,13 +5,13 @@
 // Output: "median_us=... min_us=... max_us=... runs=..."; non-zero exit when a
 // run fails.
 
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 int main(int argc, char** argv) {
@@ -35,7 +35,8 @@ int main(int argc, char** argv) {
             _exit(127);
         }
         int status = 0;
-        while (waitpid(child, &status, 0) < 0) {}
+        while (waitpid(child, &status, 0) < 0) {
+        }
         const auto end = std::chrono::steady_clock::now();
         if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
             std::fprintf(stderr, "%s failed (status %d)\n", argv[2], status);
@@ -46,6 +47,7 @@ int main(int argc, char** argv) {
     std::sort(micros.begin(), micros.end());
     const double median = micros.size() % 2 ? micros[micros.size() / 2]
                                             : (micros[micros.size() / 2 - 1] + micros[micros.size() / 2]) / 2;
-    std::printf("median_us=%.1f min_us=%.1f max_us=%.1f runs=%d\n", median, micros.front(), micros.back(), runs);
+    std::printf("median_us=%.1f min_us=%.1f max_us=%.1f runs=%d\n", median, micros.front(), micros.back(),
+                runs);
     return 0;
 }

@@ -9,25 +9,25 @@
 
 #include <xcb/xcb.h>
 
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <poll.h>
-#include <signal.h>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr uint32_t kRequestDock = 0;       // SYSTEM_TRAY_REQUEST_DOCK
-constexpr uint32_t kEmbeddedNotify = 0;    // XEMBED_EMBEDDED_NOTIFY
+constexpr uint32_t kRequestDock = 0;     // SYSTEM_TRAY_REQUEST_DOCK
+constexpr uint32_t kEmbeddedNotify = 0;  // XEMBED_EMBEDDED_NOTIFY
 
 xcb_atom_t Atom(xcb_connection_t* connection, const char* name) {
     xcb_intern_atom_reply_t* reply =
@@ -88,7 +88,8 @@ bool HandleEvents(xcb_connection_t* connection, xcb_window_t tray, xcb_atom_t op
                 notify.data.data32[1] = kEmbeddedNotify;
                 notify.data.data32[3] = tray;
                 notify.data.data32[4] = 0;
-                xcb_send_event(connection, 0, icon, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&notify));
+                xcb_send_event(connection, 0, icon, XCB_EVENT_MASK_NO_EVENT,
+                               reinterpret_cast<const char*>(&notify));
                 xcb_flush(connection);
             }
         }
@@ -108,12 +109,16 @@ int main(int argc, char** argv) {
             ++first;
             break;
         }
-        if (argument == "--idle" && first + 1 < argc) idleSeconds = std::atof(argv[++first]);
-        else if (argument == "--timeout" && first + 1 < argc) timeoutSeconds = std::atof(argv[++first]);
-        else break;
+        if (argument == "--idle" && first + 1 < argc)
+            idleSeconds = std::atof(argv[++first]);
+        else if (argument == "--timeout" && first + 1 < argc)
+            timeoutSeconds = std::atof(argv[++first]);
+        else
+            break;
     }
     if (first >= argc) {
-        std::fprintf(stderr, "usage: %s [--idle SECONDS] [--timeout SECONDS] -- program [arguments...]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--idle SECONDS] [--timeout SECONDS] -- program [arguments...]\n",
+                     argv[0]);
         return 2;
     }
 
@@ -183,7 +188,8 @@ int main(int argc, char** argv) {
                      exited ? " (the program ended)" : "");
         result = 1;
     } else {
-        std::printf("startup_ms=%.1f\n", std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        std::printf("startup_ms=%.1f\n",
+                    std::chrono::duration<double, std::milli>(Clock::now() - start).count());
         std::fflush(stdout);
         if (idleSeconds > 0) {
             const double cpuBefore = CpuSeconds(child);

@@ -161,8 +161,8 @@ TEST_F(DayLog, EveryKindOfStartingFileEndsAsTheRewriteWouldWriteIt) {
          "0123456789abcde\r\nx123456789abcdef\r\n" + line, false},
         {"lone LF opening a block", "0123456789abcdef\n123456789abcdef\r\n",
          "0123456789abcdef\r\n123456789abcdef\r\n" + line, false},
-        {"NUL deep in a long line", Bytes("0123456789abcdef0123\0xyz\r\n", 27), "0123456789abcdef0123\r\n" + line,
-         false},
+        {"NUL deep in a long line", Bytes("0123456789abcdef0123\0xyz\r\n", 27),
+         "0123456789abcdef0123\r\n" + line, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -139,7 +139,9 @@ const LoadCase kCases[] = {
      Invalid("1E999")},
 };
 
-void PrintTo(const LoadCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const LoadCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class DaySeriesLoaderCases : public DaySeriesLoader, public ::testing::WithParamInterface<LoadCase> {};
 

@@ -17,7 +17,8 @@ class IntegerSyntax : public ::testing::TestWithParam<IntegerCase> {};
 
 TEST_P(IntegerSyntax, ReadsTextByTheRule) {
     const IntegerCase& c = GetParam();
-    EXPECT_EQ(ParseInteger(QString::fromUtf16(c.text)), c.expected) << QString::fromUtf16(c.text).toStdString();
+    EXPECT_EQ(ParseInteger(QString::fromUtf16(c.text)), c.expected)
+        << QString::fromUtf16(c.text).toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -38,9 +39,10 @@ INSTANTIATE_TEST_SUITE_P(
         // not integers
         IntegerCase{u"", std::nullopt}, IntegerCase{u" ", std::nullopt}, IntegerCase{u"-", std::nullopt},
         IntegerCase{u"+", std::nullopt}, IntegerCase{u"12 ", std::nullopt}, IntegerCase{u"1.5", std::nullopt},
-        IntegerCase{u"--1", std::nullopt}, IntegerCase{u"+-1", std::nullopt}, IntegerCase{u"- 1", std::nullopt},
-        IntegerCase{u"$", std::nullopt}, IntegerCase{u"0x", std::nullopt}, IntegerCase{u"$-1", std::nullopt},
-        IntegerCase{u"0xG", std::nullopt}, IntegerCase{u"12a", std::nullopt}, IntegerCase{u"\t12", std::nullopt},
+        IntegerCase{u"--1", std::nullopt}, IntegerCase{u"+-1", std::nullopt},
+        IntegerCase{u"- 1", std::nullopt}, IntegerCase{u"$", std::nullopt}, IntegerCase{u"0x", std::nullopt},
+        IntegerCase{u"$-1", std::nullopt}, IntegerCase{u"0xG", std::nullopt},
+        IntegerCase{u"12a", std::nullopt}, IntegerCase{u"\t12", std::nullopt},
         IntegerCase{u"\u00a012", std::nullopt}, IntegerCase{u"\u0661", std::nullopt},
         IntegerCase{u"12;", std::nullopt}));
 

@@ -30,7 +30,8 @@ INSTANTIATE_TEST_SUITE_P(
                       SplitCase{"0123456\r\n89abcdef", {"0123456", "89abcdef"}},
                       SplitCase{"01234567\n\r89abcdefghijklmnop\r", {"01234567", "", "89abcdefghijklmnop"}},
                       SplitCase{QString::fromUtf16(u"0123456789abcdef\0\r\nx", 20), {"0123456789abcdef"}},
-                      SplitCase{"0123456789abcdefghijklmnopqrstuvwxyz", {"0123456789abcdefghijklmnopqrstuvwxyz"}}));
+                      SplitCase{"0123456789abcdefghijklmnopqrstuvwxyz",
+                                {"0123456789abcdefghijklmnopqrstuvwxyz"}}));
 
 }  // namespace
 }  // namespace kestova

@@ -18,7 +18,9 @@ struct QueryCase {
     QString literal;
 };
 
-void PrintTo(const QueryCase& c, std::ostream* out) { *out << c.host.toStdString(); }
+void PrintTo(const QueryCase& c, std::ostream* out) {
+    *out << c.host.toStdString();
+}
 
 class PingQuery : public ::testing::TestWithParam<QueryCase> {};
 
@@ -42,7 +44,9 @@ struct ParseCase {
     ProbeResult expected;
 };
 
-void PrintTo(const ParseCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const ParseCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class PingText : public ::testing::TestWithParam<ParseCase> {};
 

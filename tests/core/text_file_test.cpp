@@ -129,8 +129,8 @@ TEST(TextFile, ReadsWholeFileAndReportsTheFullPathOnFailure) {
                                              .arg(folder.filePath("missing.txt"))},
         {folder.path(), QStringLiteral("Cannot open file \"%1\". Is a directory").arg(folder.path())},
         // A FIFO would block the reader until someone writes to it.
-        {folder.filePath("fifo.log"), QStringLiteral("Cannot open file \"%1\". Invalid argument")
-                                          .arg(folder.filePath("fifo.log"))},
+        {folder.filePath("fifo.log"),
+         QStringLiteral("Cannot open file \"%1\". Invalid argument").arg(folder.filePath("fifo.log"))},
     };
     ASSERT_EQ(::mkfifo(QFile::encodeName(folder.filePath("fifo.log")).constData(), 0600), 0);
     for (const Failure& failure : failures) {
@@ -201,8 +201,8 @@ TEST(TextFile, ReplaceLeavesAFileWeMayNotWrite) {
             ReplaceFile(path, "new");
             ::_exit(1);
         } catch (const EFCreateError& error) {
-            const bool expected = error.Message() ==
-                                  QStringLiteral("Cannot create file \"%1\". Permission denied").arg(path);
+            const bool expected =
+                error.Message() == QStringLiteral("Cannot create file \"%1\". Permission denied").arg(path);
             ::_exit(expected ? 0 : 2);
         } catch (...) {
             ::_exit(4);

@@ -88,7 +88,8 @@ TEST_F(ContentFaults, TheClockSteppingBetweenTheTwoReadingsOfAnAppend) {
     };
     const Case cases[] = {
         {"back an hour", QDateTime(kDay, QTime(10, 0, 0)), QDateTime(kDay, QTime(9, 0, 0))},
-        {"forward over midnight", QDateTime(kDay, QTime(23, 59, 59)), QDateTime(kDay.addDays(1), QTime(0, 0, 1))},
+        {"forward over midnight", QDateTime(kDay, QTime(23, 59, 59)),
+         QDateTime(kDay.addDays(1), QTime(0, 0, 1))},
     };
     window.Form();
     QByteArray expected;

@@ -10,8 +10,8 @@
 
 #include <QAction>
 #include <QDir>
-#include <QPushButton>
 #include <QFileInfo>
+#include <QPushButton>
 
 namespace kestova::test {
 namespace {
@@ -51,7 +51,8 @@ TEST(DiskFaults, AFullDiskFailsTheAppendWithAWriteErrorAndTheNextCycleAfterItWri
     written += WindowUnderFault::LineAt(window.Clock.Now());
     window.Cycle();
     EXPECT_TRUE(ReadBytes(window.LogFile(kDay)) == written);
-    EXPECT_TRUE(window.LastTraceLine().startsWith(QStringLiteral("  StatusCode: "))) << window.LastTraceLine().toStdString();
+    EXPECT_TRUE(window.LastTraceLine().startsWith(QStringLiteral("  StatusCode: ")))
+        << window.LastTraceLine().toStdString();
 }
 
 TEST(DiskFaults, AFullDiskFailsThePictureExportInTheErrorBoxAndKeepsTheOldPicture) {
@@ -71,8 +72,10 @@ TEST(DiskFaults, AFullDiskFailsThePictureExportInTheErrorBoxAndKeepsTheOldPictur
     ASSERT_EQ(window.ErrorBoxes.size(), 1);
     // The picture is written to a file beside it first; which of the two
     // steps meets the full disk depends on how much room the filler left.
-    const QString created = QStringLiteral("Cannot create file \"%1\". No space left on device.").arg(picture);
-    EXPECT_TRUE(window.ErrorBoxes[0] == QStringLiteral("Stream write error.") || window.ErrorBoxes[0] == created)
+    const QString created =
+        QStringLiteral("Cannot create file \"%1\". No space left on device.").arg(picture);
+    EXPECT_TRUE(window.ErrorBoxes[0] == QStringLiteral("Stream write error.") ||
+                window.ErrorBoxes[0] == created)
         << window.ErrorBoxes[0].toStdString();
     EXPECT_EQ(ReadBytes(picture), old);
     EXPECT_EQ(EntriesOf(window.LogFolder()), (QStringList{"20131014.jpg", "20131014.log"}))
@@ -96,8 +99,9 @@ TEST(DiskFaults, AFullDiskFailsTheNotesSaveAndKeepsTheOldNotes) {
         window.Form().SaveNotes();
         ADD_FAILURE() << "the save on a full disk must fail";
     } catch (const Exception& error) {
-        EXPECT_TRUE(error.Message() == QStringLiteral("Stream write error") ||
-                    error.Message().startsWith(QStringLiteral("Cannot create file \"%1\".").arg(window.NotesPath())))
+        EXPECT_TRUE(
+            error.Message() == QStringLiteral("Stream write error") ||
+            error.Message().startsWith(QStringLiteral("Cannot create file \"%1\".").arg(window.NotesPath())))
             << error.Message().toStdString();
     }
     EXPECT_EQ(ReadBytes(window.NotesPath()), QByteArray("old notes\r\n"));
@@ -129,7 +133,8 @@ TEST(DiskFaults, TheLogFolderRemovedAndThenReadOnlyBetweenCycles) {
         window.Cycle();
         window.Clock.AdvanceSeconds(60);
         EXPECT_EQ(window.LastTraceLine(),
-                  QStringLiteral("EFCreateError:Cannot create file \"%1\". Read-only file system").arg(window.LogFile(kDay)));
+                  QStringLiteral("EFCreateError:Cannot create file \"%1\". Read-only file system")
+                      .arg(window.LogFile(kDay)));
         EXPECT_EQ(ReadBytes(window.LogFile(kDay)), line);
     }
     const QByteArray next = WindowUnderFault::LineAt(window.Clock.Now());

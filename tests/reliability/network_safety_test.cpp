@@ -33,14 +33,15 @@ bool IsLoopback(const QString& host) {
 // The hosts a literal's text names: IPv4 and IPv6 addresses and names under
 // the usual top-level domains. File names, times and versions are no hosts.
 QStringList HostsIn(const QString& literal) {
-    static const QRegularExpression hosts(QStringLiteral(
-        "(?<![\\w.:])(?:"
-        "\\d{1,3}(?:\\.\\d{1,3}){3}"                                 // IPv4
-        "|[0-9A-Fa-f]{0,4}(?::[0-9A-Fa-f]{1,4})*::[0-9A-Fa-f:]*"     // IPv6 with ::
-        "|[0-9A-Fa-f]{1,4}(?::[0-9A-Fa-f]{1,4}){7}"                  // full IPv6
-        "|(?:[A-Za-z0-9-]+\\.)+(?:com|org|net|io|de|es|edu|gov|info|local|lan|home|internal|invalid|localhost)"
-        "|localhost"
-        ")(?![\\w.:])"));
+    static const QRegularExpression hosts(
+        QStringLiteral("(?<![\\w.:])(?:"
+                       "\\d{1,3}(?:\\.\\d{1,3}){3}"                              // IPv4
+                       "|[0-9A-Fa-f]{0,4}(?::[0-9A-Fa-f]{1,4})*::[0-9A-Fa-f:]*"  // IPv6 with ::
+                       "|[0-9A-Fa-f]{1,4}(?::[0-9A-Fa-f]{1,4}){7}"               // full IPv6
+                       "|(?:[A-Za-z0-9-]+\\.)+(?:com|org|net|io|de|es|edu|gov|info|local|lan|home|internal|"
+                       "invalid|localhost)"
+                       "|localhost"
+                       ")(?![\\w.:])"));
     QStringList found;
     for (auto match = hosts.globalMatch(literal); match.hasNext();) found << match.next().captured();
     return found;
@@ -48,7 +49,8 @@ QStringList HostsIn(const QString& literal) {
 
 // The string literals of a C++, Python or shell source.
 QStringList LiteralsIn(const QString& text) {
-    static const QRegularExpression literals(QStringLiteral("\"(?:[^\"\\\\\\n]|\\\\.)*\"|'(?:[^'\\\\\\n]|\\\\.)*'"));
+    static const QRegularExpression literals(
+        QStringLiteral("\"(?:[^\"\\\\\\n]|\\\\.)*\"|'(?:[^'\\\\\\n]|\\\\.)*'"));
     QStringList found;
     for (auto match = literals.globalMatch(text); match.hasNext();) {
         const QString literal = match.next().captured();
@@ -102,16 +104,18 @@ TEST(NetworkSafety, TheScannerTellsLoopbackFromOtherHosts) {
         {"kestova::Exception", {}},
         {"1.2.3", {}},
     };
-    for (const Case& test : cases) EXPECT_EQ(HostsIn(QString::fromUtf8(test.literal)), test.hosts) << test.literal;
+    for (const Case& test : cases)
+        EXPECT_EQ(HostsIn(QString::fromUtf8(test.literal)), test.hosts) << test.literal;
 
-    EXPECT_TRUE(IsLoopback("127.0.0.1") && IsLoopback("127.1.2.3") && IsLoopback("::1") && IsLoopback("localhost") &&
-                IsLoopback("nothing.invalid"));
-    EXPECT_FALSE(IsLoopback("192.168.1.1") || IsLoopback("0.0.0.0") || IsLoopback("::") || IsLoopback("1.1.1.1") ||
-                 IsLoopback("www.example.com"));
+    EXPECT_TRUE(IsLoopback("127.0.0.1") && IsLoopback("127.1.2.3") && IsLoopback("::1") &&
+                IsLoopback("localhost") && IsLoopback("nothing.invalid"));
+    EXPECT_FALSE(IsLoopback("192.168.1.1") || IsLoopback("0.0.0.0") || IsLoopback("::") ||
+                 IsLoopback("1.1.1.1") || IsLoopback("www.example.com"));
 
     // A probe of a private host is flagged, the same probe inside a namespace
     // of its own or in a stand-in test without the real service is not.
-    const QString probe = QStringLiteral("#include \"platform/wbem/local_locator.h\"\nProbe(\"192.168.1.1\");\n");
+    const QString probe =
+        QStringLiteral("#include \"platform/wbem/local_locator.h\"\nProbe(\"192.168.1.1\");\n");
     EXPECT_EQ(ForeignHosts("a.cpp", probe).size(), 1);
     EXPECT_TRUE(ForeignHosts("b.cpp", probe + "RunInPrivateNetwork(network, probe);").isEmpty());
     EXPECT_TRUE(ForeignHosts("c.cpp", QStringLiteral("edtHost->setText(\"192.168.1.1\");")).isEmpty());
@@ -123,10 +127,12 @@ TEST(NetworkSafety, TestsThatReachTheNetworkNameOnlyLoopbackHosts) {
     QStringList problems;
     int scanned = 0;
     for (const char* folder : {"tests", "bench", "fuzz", "scripts", ".ci"}) {
-        QDirIterator files(root + QLatin1Char('/') + QLatin1String(folder), QDir::Files, QDirIterator::Subdirectories);
+        QDirIterator files(root + QLatin1Char('/') + QLatin1String(folder), QDir::Files,
+                           QDirIterator::Subdirectories);
         while (files.hasNext()) {
             const QString path = files.next();
-            if (!QRegularExpression(QStringLiteral("(\\.(cpp|h|py|sh)|/run)$")).match(path).hasMatch()) continue;
+            if (!QRegularExpression(QStringLiteral("(\\.(cpp|h|py|sh)|/run)$")).match(path).hasMatch())
+                continue;
             if (path.endsWith(QStringLiteral("network_safety_test.cpp"))) continue;  // its own examples
             QFile file(path);
             ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();

@@ -51,15 +51,17 @@ public:
 
     QString LogFolder() const { return base_ + QStringLiteral("/LOG"); }
     QString LogFile(const QDate& day) const {
-        return LogFolder() + QLatin1Char('/') + day.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(".log");
+        return LogFolder() + QLatin1Char('/') + day.toString(QStringLiteral("yyyyMMdd")) +
+               QStringLiteral(".log");
     }
     QString NotesPath() const { return base_ + QStringLiteral("/kestova.todo"); }
 
     // The line a cycle at that time writes with the stand-in's 3 ms.
     static QByteArray LineAt(const QDateTime& time) {
         const RegionalSeparators separators = SeparatorsOf(QLocale::system());
-        return time.toString(QStringLiteral("yyyy'%1'MM'%1'dd HH'%2'mm'%2'ss 3\r\n")
-                                 .arg(separators.Date, separators.Time))
+        return time
+            .toString(
+                QStringLiteral("yyyy'%1'MM'%1'dd HH'%2'mm'%2'ss 3\r\n").arg(separators.Date, separators.Time))
             .toLatin1();
     }
 

@@ -7,8 +7,8 @@
 
 #include "platform/widgets/timer.h"
 
-#include <QTemporaryDir>
 #include <malloc.h>
+#include <QTemporaryDir>
 
 namespace kestova::test {
 namespace {
@@ -50,7 +50,8 @@ TEST(Soak, ADayOfOneSecondCyclesLeavesOneWellFormedLinePerSecond) {
     const QByteArray log = ReadBytes(window.LogFile(midnight.date()));
     QByteArray expected;
     expected.reserve(log.size());
-    for (int second = 0; second < kCycles; ++second) expected += WindowUnderFault::LineAt(midnight.addSecs(second));
+    for (int second = 0; second < kCycles; ++second)
+        expected += WindowUnderFault::LineAt(midnight.addSecs(second));
     EXPECT_EQ(log.count("\r\n"), kCycles);
     EXPECT_EQ(window.Form().FName(), window.LogFile(midnight.date()));
     if (log != expected) {

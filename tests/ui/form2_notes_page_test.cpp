@@ -40,8 +40,14 @@ TEST_F(Form2NotesPageTest, AFileLoadsOntoThePageAndTheUnchangedPageSavesItBack) 
                     "b\r\n")},
         {"UTF-16 LE mark", QByteArray("\xFF\xFEh\0i\0", 6), "hi", QByteArray("\xFF\xFEh\0i\0", 6)},
         // Characters at which the text field itself would start a new line.
-        {"paragraph separators", QByteArray("a\xE2\x80\xA9" "b\xEF\xB7\x90" "c\r\n"),
-         QStringLiteral("a\u2029b\uFDD0c\r\n"), QByteArray("a\xE2\x80\xA9" "b\xEF\xB7\x90" "c\r\n")},
+        {"paragraph separators",
+         QByteArray("a\xE2\x80\xA9"
+                    "b\xEF\xB7\x90"
+                    "c\r\n"),
+         QStringLiteral("a\u2029b\uFDD0c\r\n"),
+         QByteArray("a\xE2\x80\xA9"
+                    "b\xEF\xB7\x90"
+                    "c\r\n")},
     };
     for (const NotesCase& notes : cases) {
         form.reset();

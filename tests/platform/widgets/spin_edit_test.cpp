@@ -172,8 +172,8 @@ TEST_F(SpinEditTest, SpinButtonsStepByOne) {
 TEST_F(SpinEditTest, TheMouseWheelDoesNotStep) {
     changes_ = 0;
     for (const int delta : {120, -120}) {
-        QWheelEvent wheel(QPointF(5, 5), spin_->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, delta), Qt::NoButton,
-                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QWheelEvent wheel(QPointF(5, 5), spin_->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, delta),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(spin_, &wheel);
     }
     EXPECT_EQ(spin_->Text(), "60");
