@@ -17,8 +17,12 @@ namespace {
 using test::PrivateNetwork;
 using test::RunInPrivateNetwork;
 
+// A loopback reply takes well under a millisecond, but a loaded machine (or a
+// sanitizer build) can make it one or two: any time under 100 ms reads "fast".
 std::string Describe(const ProbeResult& result) {
-    return std::to_string(result.ResponseTime) + " " + std::to_string(result.StatusCode);
+    const bool fast = result.ResponseTime >= 0 && result.ResponseTime < 100;
+    return (fast ? std::string("fast") : std::to_string(result.ResponseTime)) + " " +
+           std::to_string(result.StatusCode);
 }
 
 // Probes from the child and says what it got, with the kind of IPv4 socket the
@@ -115,7 +119,7 @@ TEST(LocalService, AnUnprivilegedUserPingsThroughTheDatagramSocket) {
     const test::ChildRun run = RunInPrivateNetwork(
         network, [] { return ProbeAndDescribe("127.0.0.1") + "|" + ProbeAndDescribe("::1"); });
     RUN_OR_SKIP(run);
-    EXPECT_EQ(run.Output, "0 0 datagram|0 0 datagram");
+    EXPECT_EQ(run.Output, "fast 0 datagram|fast 0 datagram");
 }
 
 TEST(LocalService, RootFallsBackToTheRawSocket) {
@@ -123,7 +127,7 @@ TEST(LocalService, RootFallsBackToTheRawSocket) {
     network.PingGroupRange = "1 0";
     const test::ChildRun run = RunInPrivateNetwork(network, [] { return ProbeAndDescribe("127.0.0.1"); });
     RUN_OR_SKIP(run);
-    EXPECT_EQ(run.Output, "0 0 raw");
+    EXPECT_EQ(run.Output, "fast 0 raw");
 }
 
 TEST(LocalService, WithoutAnyICMPSocketTheConnectionFails) {
