@@ -55,6 +55,16 @@ private:
     NoTimer timer_;
 };
 
+// A day's log loaded once into a chart of the picture's size.
+struct LoadedChart {
+    explicit LoadedChart(int lines) : Day(lines) {
+        Chart.resize(710, 236);
+        Day.Load(Chart);
+    }
+    DayFixture Day;
+    TChart Chart;
+};
+
 void Encode(const QImage& bitmap) {
     TJPEGImage jpeg;
     jpeg.CompressionQuality = 95;
@@ -69,20 +79,16 @@ void BM_Load(benchmark::State& state) {
 }
 
 void BM_Render(benchmark::State& state) {
-    DayFixture day(static_cast<int>(state.range(0)));
-    TChart chart;
-    chart.resize(710, 236);
-    day.Load(chart);
+    LoadedChart loaded(static_cast<int>(state.range(0)));
+    TChart& chart = loaded.Chart;
     for (auto _ : state) benchmark::DoNotOptimize(chart.TeeCreateBitmap());
 }
 
 // The parts of drawing that grow with the number of points: which bottom
 // labels fit, and the curve's course.
 void BM_BottomLabels(benchmark::State& state) {
-    DayFixture day(static_cast<int>(state.range(0)));
-    TChart chart;
-    chart.resize(710, 236);
-    day.Load(chart);
+    LoadedChart loaded(static_cast<int>(state.range(0)));
+    TChart& chart = loaded.Chart;
     const auto& points = chart.Series().Points();
     const auto fonts = kestova::chart::DefaultChartFonts();
     const auto layout = kestova::chart::LayoutChart(chart.size(), points, {}, fonts);
@@ -91,10 +97,8 @@ void BM_BottomLabels(benchmark::State& state) {
 }
 
 void BM_CurveCourse(benchmark::State& state) {
-    DayFixture day(static_cast<int>(state.range(0)));
-    TChart chart;
-    chart.resize(710, 236);
-    day.Load(chart);
+    LoadedChart loaded(static_cast<int>(state.range(0)));
+    TChart& chart = loaded.Chart;
     const auto& points = chart.Series().Points();
     const auto layout =
         kestova::chart::LayoutChart(chart.size(), points, {}, kestova::chart::DefaultChartFonts());
@@ -106,10 +110,8 @@ void BM_CurveCourse(benchmark::State& state) {
 // Where the course's strokes pile up into solid colour, and the strokes left
 // around that.
 void BM_SolidRuns(benchmark::State& state) {
-    DayFixture day(static_cast<int>(state.range(0)));
-    TChart chart;
-    chart.resize(710, 236);
-    day.Load(chart);
+    LoadedChart loaded(static_cast<int>(state.range(0)));
+    TChart& chart = loaded.Chart;
     const auto& points = chart.Series().Points();
     const auto layout =
         kestova::chart::LayoutChart(chart.size(), points, {}, kestova::chart::DefaultChartFonts());
@@ -120,10 +122,8 @@ void BM_SolidRuns(benchmark::State& state) {
 }
 
 void BM_Encode(benchmark::State& state) {
-    DayFixture day(static_cast<int>(state.range(0)));
-    TChart chart;
-    chart.resize(710, 236);
-    day.Load(chart);
+    LoadedChart loaded(static_cast<int>(state.range(0)));
+    TChart& chart = loaded.Chart;
     const QImage bitmap = chart.TeeCreateBitmap();
     for (auto _ : state) Encode(bitmap);
 }
