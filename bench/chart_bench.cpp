@@ -7,7 +7,7 @@
 #include "platform/chart/chart_layout.h"
 #include "platform/chart/chart_renderer.h"
 #include "platform/chart/dense_curve.h"
-#include "platform/chart/solid_runs.h"
+#include "platform/chart/hairline_layer.h"
 #include "platform/jpeg/jpeg_image.h"
 
 #include <benchmark/benchmark.h>
@@ -107,9 +107,8 @@ void BM_CurveCourse(benchmark::State& state) {
             kestova::chart::DenseCurvePolyline(kestova::chart::CurvePoints(layout, points)));
 }
 
-// Where the course's strokes pile up into solid colour, and the strokes left
-// around that.
-void BM_SolidRuns(benchmark::State& state) {
+// The course's strokes gathered into one layer, ready to be blended.
+void BM_CurveLayer(benchmark::State& state) {
     LoadedChart loaded(static_cast<int>(state.range(0)));
     TChart& chart = loaded.Chart;
     const auto& points = chart.Series().Points();
@@ -117,8 +116,11 @@ void BM_SolidRuns(benchmark::State& state) {
         kestova::chart::LayoutChart(chart.size(), points, {}, kestova::chart::DefaultChartFonts());
     const QVector<QPointF> course =
         kestova::chart::DenseCurvePolyline(kestova::chart::CurvePoints(layout, points));
-    for (auto _ : state)
-        benchmark::DoNotOptimize(kestova::chart::SolidRuns(course, kestova::chart::kSlicesPerPixel));
+    for (auto _ : state) {
+        kestova::chart::HairlineLayer layer(layout.ClipArea().toAlignedRect(), QRect(QPoint(), chart.size()));
+        layer.Stroke(course);
+        benchmark::DoNotOptimize(layer.Image(kestova::chart::kOutlineColor, kestova::chart::kLineColor));
+    }
 }
 
 void BM_Encode(benchmark::State& state) {
@@ -150,7 +152,7 @@ KESTOVA_DAYS(BM_Load);
 KESTOVA_DAYS(BM_Render);
 KESTOVA_DAYS(BM_BottomLabels);
 KESTOVA_DAYS(BM_CurveCourse);
-KESTOVA_DAYS(BM_SolidRuns);
+KESTOVA_DAYS(BM_CurveLayer);
 KESTOVA_DAYS(BM_Encode);
 KESTOVA_DAYS(BM_LoadRenderEncode);
 

@@ -2,8 +2,8 @@
 
 #include "platform/chart/cardinal_spline.h"
 #include "platform/chart/dense_curve.h"
+#include "platform/chart/hairline_layer.h"
 #include "platform/chart/label_layout.h"
-#include "platform/chart/solid_runs.h"
 
 #include <QFontMetricsF>
 #include <QHash>
@@ -68,21 +68,25 @@ void DrawCurve(QPainter& painter, const ChartLayout& layout, const QVector<Chart
     const QVector<QPointF> device = CurvePoints(layout, points);
     if (device.size() < 2) return;
     const double density = device.size() / std::max(layout.Plot.width(), 1.0);
-    const bool dense = !options.EverySegment && density >= kDenseCurveDensity;
-    // Flattened once, stroked twice.
-    const SolidRunsOfCurve solid =
-        dense ? SolidRuns(DenseCurvePolyline(device), kSlicesPerPixel) : SolidRunsOfCurve();
-    const QPainterPath curve = dense ? solid.Strokes : CardinalSpline(device);
-    const QPainterPath& outline = dense ? solid.Outline : curve;
+    if (!options.EverySegment && density >= kDenseCurveDensity) {
+        // The outline and the line along the same course, blended at once.
+        // The plotting area's edges lie on whole pixels.
+        HairlineLayer layer(layout.ClipArea().toAlignedRect(),
+                            QRect(0, 0, painter.device()->width(), painter.device()->height()));
+        layer.Stroke(DenseCurvePolyline(device));
+        const QImage image = layer.Image(kOutlineColor, kLineColor);
+        if (!image.isNull()) painter.drawImage(layer.Origin(), image);
+        return;
+    }
+    const QPainterPath curve = CardinalSpline(device);
     painter.save();
     painter.setClipRect(layout.ClipArea());
     painter.setBrush(Qt::NoBrush);
     // The outline first, then the line along the same course.
     painter.setPen(HairlinePen(kOutlineColor));
-    painter.drawPath(outline);
+    painter.drawPath(curve);
     painter.setPen(HairlinePen(kLineColor));
     painter.drawPath(curve);
-    for (const QRect& run : solid.Runs) painter.fillRect(run, kLineColor);
     painter.restore();
 }
 

@@ -2,8 +2,8 @@
 // The cardinal spline through many points per pixel column, reduced to what
 // a 1 px stroke of it can show. Where dozens of segments share a column,
 // their strokes merge into one run from the curve's highest to its lowest
-// point there; stroking every segment costs tens of milliseconds for a full
-// day, stroking the outline of each run a few.
+// point there; the polyline through each narrow slice's extremes covers the
+// same pixels with a small part of the pieces.
 
 #include <QPointF>
 #include <QVector>
@@ -15,8 +15,9 @@ namespace kestova::chart {
 // since the shape of each between columns still shows.
 inline constexpr double kDenseCurveDensity = 3.0;
 
-// Slices per pixel column: a run is drawn as this many narrow runs, so the
-// antialiased edges spread across the column as the segments' edges do.
+// Slices per pixel column: a column's course is kept as this many narrow
+// runs, so the antialiased edges spread across the column as the segments'
+// edges do.
 inline constexpr int kSlicesPerPixel = 4;
 
 // The polyline that the curve (see CardinalSpline) traces through each slice

@@ -1,0 +1,253 @@
+#include "platform/chart/hairline_layer.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <utility>
+
+namespace kestova::chart {
+
+namespace {
+
+enum Caps { kNoCaps = 0, kCapBegin = 1, kCapEnd = 2 };
+
+int SwapCaps(int caps) {
+    return ((caps & kCapBegin) ? kCapEnd : 0) | ((caps & kCapEnd) ? kCapBegin : 0);
+}
+
+// Device coordinates in 1/64 pixel, cut toward zero as the raster engine
+// cuts them.
+int SixtyFourths(double coordinate) {
+    return static_cast<int>(coordinate * 64.0);
+}
+
+// What one piece of coverage 0..255 leaves of the pixel beneath: the pen's
+// colour is blended in with that coverage as alpha.
+constexpr std::array<float, 256> kKeptShare = [] {
+    std::array<float, 256> shares{};
+    for (int coverage = 0; coverage < 256; ++coverage) shares[coverage] = (255 - coverage) / 255.0f;
+    return shares;
+}();
+
+}  // namespace
+
+// A piece's walk along its major axis a pixel at a time. The minor position
+// (16.16) runs half a pixel early, so its fraction is the share of the pair's
+// second pixel; the first and last steps are shared by how much of them the
+// piece covers along the major axis.
+struct PieceWalk {
+    PieceWalk(int major1, int minor1, int major2, int minor2, int caps) {
+        if (major1 > major2) {
+            std::swap(major1, major2);
+            std::swap(minor1, minor2);
+            caps = SwapCaps(caps);
+        }
+        Step = (static_cast<int64_t>(minor2 - minor1) * 65536) / (major2 - major1);
+        Minor = static_cast<int64_t>(minor1 - 32) * 1024;
+        Minor -= (((major1 & 63) - 32) * Step) >> 6;
+        if (caps & kCapBegin) {
+            major1 -= 32;
+            Minor -= Step >> 1;
+        }
+        if (caps & kCapEnd) major2 += 32;
+        First = major1 >> 6;
+        Last = major2 >> 6;
+        const bool single = First == Last;
+        StartShare = single ? major2 - major1 : 64 - (major1 & 63);
+        EndShare = single ? 0 : major2 & 63;
+    }
+
+    // The pixels at a step: the first one of the pair and both coverages.
+    template <typename Plot>
+    static void PlotPair(int major, int64_t minor, int share, const Plot& plotPair) {
+        const int second = static_cast<uint8_t>(minor >> 8);
+        plotPair(major, static_cast<int>(minor >> 16), ((255 - second) * share) >> 6, (second * share) >> 6);
+    }
+
+    // Every step, `plotPair(major, minor, coverage, coverage of the pixel after it)`.
+    template <typename Plot>
+    void Walk(const Plot& plotPair) const {
+        PlotPair(First, Minor, StartShare, plotPair);
+        int64_t minor = Minor + Step;
+        for (int major = First + 1; major < Last; ++major, minor += Step)
+            PlotPair(major, minor, 64, plotPair);
+        if (EndShare) PlotPair(Last, minor, EndShare, plotPair);
+    }
+
+    int First = 0, Last = 0;  // the first and last step
+    int64_t Minor = 0, Step = 0;
+    int StartShare = 0, EndShare = 0;
+};
+
+HairlineLayer::HairlineLayer(QRect clip, QRect device)
+    : clip_(clip.intersected(device)),
+      left_(device.left() - 1),
+      right_(device.right() + 2),
+      top_(device.top() - 1),
+      bottom_(device.bottom() + 2),
+      transmittance_(static_cast<size_t>(std::max(0, clip_.width())) * std::max(0, clip_.height()), 1.0f) {}
+
+void HairlineLayer::Stroke(const QVector<QPointF>& polyline) {
+    const qsizetype n = polyline.size();
+    for (qsizetype i = 0; i + 1 < n; ++i) {
+        const int caps = (i == 0 ? kCapBegin : kNoCaps) | (i + 2 == n ? kCapEnd : kNoCaps);
+        StrokePiece(polyline[i].x(), polyline[i].y(), polyline[i + 1].x(), polyline[i + 1].y(), caps);
+    }
+}
+
+// Cuts the piece at the device's bounds, widened by a pixel or two; false
+// when nothing of it is left.
+bool HairlineLayer::CutToDevice(double& x1, double& y1, double& x2, double& y2) const {
+    const auto cutEnd = [](double& a1, double& b1, double a2, double b2, double bound) {
+        b1 += (b2 - b1) / (a2 - a1) * (bound - a1);
+        a1 = bound;
+    };
+    if (x1 < left_) {
+        if (x2 <= left_) return false;
+        cutEnd(x1, y1, x2, y2, left_);
+    } else if (x1 > right_) {
+        if (x2 >= right_) return false;
+        cutEnd(x1, y1, x2, y2, right_);
+    }
+    if (x2 < left_)
+        cutEnd(x2, y2, x1, y1, left_);
+    else if (x2 > right_)
+        cutEnd(x2, y2, x1, y1, right_);
+    if (y1 < top_) {
+        if (y2 <= top_) return false;
+        cutEnd(y1, x1, y2, x2, top_);
+    } else if (y1 > bottom_) {
+        if (y2 >= bottom_) return false;
+        cutEnd(y1, x1, y2, x2, bottom_);
+    }
+    if (y2 < top_)
+        cutEnd(y2, x2, y1, x1, top_);
+    else if (y2 > bottom_)
+        cutEnd(y2, x2, y1, x1, bottom_);
+    return true;
+}
+
+// A full day covers about a million pixels: the clip's bounds are compared
+// as plain numbers, and which pixels were touched is found afterwards. A
+// coverage of 0 keeps the pixel as it is.
+[[gnu::always_inline]] inline void HairlineLayer::CoverAcross(int y, int x, int first, int second) {
+    if (y < clip_.top() || y > clip_.bottom()) return;
+    float* pixel = transmittance_.data() + IndexOf(x, y);
+    const size_t next = static_cast<size_t>(clip_.height());
+    if (x >= clip_.left() && x <= clip_.right()) pixel[0] *= kKeptShare[first];
+    if (x + 1 >= clip_.left() && x + 1 <= clip_.right()) pixel[next] *= kKeptShare[second];
+}
+
+[[gnu::always_inline]] inline void HairlineLayer::CoverDown(int x, int y, int first, int second) {
+    if (x < clip_.left() || x > clip_.right()) return;
+    float* pixel = transmittance_.data() + IndexOf(x, y);
+    if (y >= clip_.top() && y <= clip_.bottom()) pixel[0] *= kKeptShare[first];
+    if (y + 1 >= clip_.top() && y + 1 <= clip_.bottom()) pixel[1] *= kKeptShare[second];
+}
+
+void HairlineLayer::StrokePiece(double x1, double y1, double x2, double y2, int caps) {
+    if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2)) return;
+    if (!CutToDevice(x1, y1, x2, y2)) return;
+    const int fx1 = SixtyFourths(x1), fy1 = SixtyFourths(y1);
+    const int fx2 = SixtyFourths(x2), fy2 = SixtyFourths(y2);
+    if (std::abs(fx2 - fx1) < std::abs(fy2 - fy1)) {
+        StrokeSteep(PieceWalk(fy1, fx1, fy2, fx2, caps));
+    } else if (fx2 != fx1) {
+        PieceWalk(fx1, fy1, fx2, fy2, caps).Walk([this](int x, int y, int c0, int c1) {
+            CoverDown(x, y, c0, c1);
+        });
+    }
+}
+
+// A dense curve is nearly all steep pieces. Their full rows inside the clip,
+// on columns inside it too, need no bounds compared row by row.
+void HairlineLayer::StrokeSteep(const PieceWalk& walk) {
+    const auto across = [this](int y, int x, int c0, int c1) { CoverAcross(y, x, c0, c1); };
+    PieceWalk::PlotPair(walk.First, walk.Minor, walk.StartShare, across);
+    const int firstFull = walk.First + 1;
+    const int begin = std::max(firstFull, clip_.top());
+    const int end = std::min(walk.Last, clip_.bottom() + 1);
+    if (begin < end) {
+        int64_t minor = walk.Minor + walk.Step * (begin - walk.First);
+        const int64_t lastMinor = minor + walk.Step * (end - 1 - begin);
+        const int leftmost = static_cast<int>(std::min(minor, lastMinor) >> 16);
+        const int rightmost = static_cast<int>(std::max(minor, lastMinor) >> 16) + 1;
+        if (leftmost >= clip_.left() && rightmost <= clip_.right()) {
+            const ptrdiff_t height = clip_.height();
+            float* const origin = transmittance_.data() - clip_.left() * height - clip_.top();
+            for (int y = begin; y < end; ++y, minor += walk.Step) {
+                const int second = static_cast<uint8_t>(minor >> 8);
+                float* pixel = origin + static_cast<int>(minor >> 16) * height + y;
+                pixel[0] *= kKeptShare[255 - second];
+                pixel[height] *= kKeptShare[second];
+            }
+        } else {
+            for (int y = begin; y < end; ++y, minor += walk.Step) PieceWalk::PlotPair(y, minor, 64, across);
+        }
+    }
+    if (walk.EndShare)
+        PieceWalk::PlotPair(walk.Last, walk.Minor + walk.Step * (walk.Last - walk.First), walk.EndShare,
+                            across);
+}
+
+double HairlineLayer::Transmittance(int x, int y) const {
+    if (!clip_.contains(x, y)) return 1.0;
+    return transmittance_[IndexOf(x, y)];
+}
+
+QRect HairlineLayer::Touched() const {
+    int left = clip_.width(), right = -1, top = clip_.height(), bottom = -1;
+    for (int column = 0; column < clip_.width(); ++column) {
+        const float* through = transmittance_.data() + static_cast<size_t>(column) * clip_.height();
+        int first = 0;
+        while (first < clip_.height() && through[first] >= 1.0f) ++first;
+        if (first == clip_.height()) continue;
+        int last = clip_.height() - 1;
+        while (through[last] >= 1.0f) --last;
+        top = std::min(top, first), bottom = std::max(bottom, last);
+        left = std::min(left, column), right = column;
+    }
+    if (right < 0) return QRect();
+    return QRect(clip_.left() + left, clip_.top() + top, right - left + 1, bottom - top + 1);
+}
+
+QPoint HairlineLayer::Origin() const {
+    return Touched().topLeft();
+}
+
+QImage HairlineLayer::Image(const QColor& under, const QColor& over) const {
+    const QRect touched = Touched();
+    if (touched.isEmpty()) return QImage();
+    // A pixel seen through share t of each stroke ends as
+    //   over (1 - t) + (under (1 - t) + beneath t) t,
+    // which is a premultiplied colour of alpha 1 - t^2 laid over what is beneath.
+    QImage image(touched.size(), QImage::Format_ARGB32_Premultiplied);
+    const float underRgb[3] = {float(under.red()), float(under.green()), float(under.blue())};
+    const float overRgb[3] = {float(over.red()), float(over.green()), float(over.blue())};
+    // Column by column, as the shares are kept.
+    const qsizetype stride = image.bytesPerLine() / static_cast<qsizetype>(sizeof(QRgb));
+    auto* const pixels = reinterpret_cast<QRgb*>(image.bits());
+    for (int column = 0; column < touched.width(); ++column) {
+        const float* through = transmittance_.data() + IndexOf(touched.left() + column, touched.top());
+        QRgb* out = pixels + column;
+        for (int row = 0; row < touched.height(); ++row, out += stride) {
+            const float t = through[row];
+            if (t >= 1.0f) {
+                *out = 0;
+                continue;
+            }
+            const float covered = 1.0f - t;
+            const int alpha = static_cast<int>(255.0f * (1.0f - t * t) + 0.5f);
+            int channel[3];
+            for (int c = 0; c < 3; ++c)
+                channel[c] =
+                    std::min(alpha, static_cast<int>(covered * (overRgb[c] + underRgb[c] * t) + 0.5f));
+            *out = qRgba(channel[0], channel[1], channel[2], alpha);
+        }
+    }
+    return image;
+}
+
+}  // namespace kestova::chart

@@ -1,0 +1,67 @@
+#pragma once
+// Antialiased strokes of a 1 px cosmetic pen along a polyline, laid out on
+// the pixels exactly as Qt's raster engine lays them (a pair of pixels across
+// the stroke per row or column, shared by where the stroke passes between
+// them, square caps at the two ends), but gathered into a layer of our own.
+//
+// Where a full day's curve runs up and down the same pixel column dozens of
+// times, Qt blends the pen's colour into each pixel once per piece; here a
+// piece only lessens how much of what lies beneath still shows through each
+// of its pixels, and the layer is blended onto the picture once.
+
+#include <QColor>
+#include <QImage>
+#include <QPointF>
+#include <QRect>
+#include <QVector>
+
+#include <vector>
+
+namespace kestova::chart {
+
+struct PieceWalk;
+
+class HairlineLayer {
+public:
+    // Strokes reach only the pixels of `clip`; pieces far outside `device`
+    // are cut at its edges first, as the raster engine cuts them, so the
+    // pixels they leave are the same.
+    HairlineLayer(QRect clip, QRect device);
+
+    // One open polyline: the pieces between consecutive points, with a
+    // square cap at the first point and at the last.
+    void Stroke(const QVector<QPointF>& polyline);
+
+    // The strokes drawn once in `under`, then once more in `over` along the
+    // same course, as a premultiplied image to draw at Origin() with the
+    // painter's source-over mode. Null when no pixel was touched.
+    QImage Image(const QColor& under, const QColor& over) const;
+    QPoint Origin() const;
+
+    // The share of what lies beneath the strokes that still shows through a
+    // pixel after one stroke: 1 where no piece passed, 0 under full cover.
+    // Pixels outside the clip give 1.
+    double Transmittance(int x, int y) const;
+
+private:
+    void StrokePiece(double x1, double y1, double x2, double y2, int caps);
+    void StrokeSteep(const PieceWalk& walk);
+    bool CutToDevice(double& x1, double& y1, double& x2, double& y2) const;
+    // Lessens the light through the pixels (x, y) and (x + 1, y), or (x, y)
+    // and (x, y + 1), by their coverages 0..255.
+    void CoverAcross(int y, int x, int first, int second);
+    void CoverDown(int x, int y, int first, int second);
+    // The smallest rectangle holding every pixel some piece covered.
+    QRect Touched() const;
+
+    QRect clip_;
+    double left_, right_, top_, bottom_;  // the rough cut's bounds
+    // Column by column over the clip: a dense curve's pieces run mostly
+    // up and down, so a piece's pixels follow one another in memory.
+    std::vector<float> transmittance_;
+    size_t IndexOf(int x, int y) const {
+        return static_cast<size_t>(x - clip_.left()) * clip_.height() + (y - clip_.top());
+    }
+};
+
+}  // namespace kestova::chart
