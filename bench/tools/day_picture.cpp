@@ -1,7 +1,8 @@
-// The chart export as a whole process: loads one day's log into the chart,
-// draws it at 710 x 236 and writes the JPEG picture, as the program does when
-// it saves the chart. The benchmark script times it beside gnuplot drawing
-// the same log.
+// The chart export as a whole process: loads one day's log into the chart's
+// series, draws it at 710 x 236 and writes the JPEG picture, as the program
+// does when it saves the chart (the same series, picture and encoder). The
+// benchmark script times it beside gnuplot drawing the same log. It needs no
+// window, so it starts only Qt's painting, not its widgets.
 //   kestova_day_picture [--steps N] <folder>/LOG/<yyyymmdd>.log <picture.jpg>
 // With --steps it also repeats the work N times inside the process and prints
 // the median of each step (load, draw, encode) in microseconds, which shows
@@ -10,11 +11,13 @@
 #include "core/day_series_loader.h"
 #include "core/errors.h"
 #include "platform/chart/chart.h"
+#include "platform/chart/chart_layout.h"
+#include "platform/chart/chart_renderer.h"
 #include "platform/jpeg/jpeg_image.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -29,6 +32,13 @@ struct NoTimer : kestova::TimerSwitch {
     void SetEnabled(bool) override {}
 };
 
+const QSize kPictureSize(710, 236);
+
+QImage Picture(const TLineSeries& series) {
+    return kestova::chart::RenderChartPicture(kPictureSize, series.Points(), {},
+                                              kestova::chart::DefaultChartTexts());
+}
+
 double MedianMicros(std::vector<double> micros) {
     std::sort(micros.begin(), micros.end());
     return micros[micros.size() / 2];
@@ -42,16 +52,15 @@ void PrintStepTimes(const QString& base, const QDate& day, int repetitions) {
     };
     std::vector<double> load, draw, encode;
     for (int run = 0; run < repetitions; ++run) {
-        TChart chart;
-        chart.resize(710, 236);
+        TLineSeries series;
         NoTimer timer;
         QString dirName;
         auto start = Clock::now();
         kestova::LoadDayChart(base, QDateTime(day, QTime(12, 0)), QStringLiteral("."), dirName, timer,
-                              chart.Series());
+                              series);
         load.push_back(micros(start));
         start = Clock::now();
-        const QImage image = chart.TeeCreateBitmap();
+        const QImage image = Picture(series);
         draw.push_back(micros(start));
         start = Clock::now();
         TJPEGImage picture;
@@ -68,7 +77,7 @@ void PrintStepTimes(const QString& base, const QDate& day, int repetitions) {
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
+    QGuiApplication application(argc, argv);
     int steps = 0;
     if (argc == 5 && std::strcmp(argv[1], "--steps") == 0) {
         steps = std::max(1, std::atoi(argv[2]));
@@ -90,15 +99,14 @@ int main(int argc, char** argv) {
 
     try {
         if (steps > 0) PrintStepTimes(base.absolutePath(), day, steps);
-        TChart chart;
-        chart.resize(710, 236);
+        TLineSeries series;
         NoTimer timer;
         QString dirName;
         kestova::LoadDayChart(base.absolutePath(), QDateTime(day, QTime(12, 0)), QStringLiteral("."), dirName,
-                              timer, chart.Series());
+                              timer, series);
         TJPEGImage picture;
         picture.CompressionQuality = 95;
-        picture.Assign(chart.TeeCreateBitmap());
+        picture.Assign(Picture(series));
         picture.SaveToFile(QString::fromLocal8Bit(argv[2]));
     } catch (const kestova::Exception& error) {
         std::fprintf(stderr, "%s: %s\n", argv[0], error.what());

@@ -20,9 +20,7 @@ ChartLayout LayoutOf(const TChart& chart, const kestova::chart::ChartView& view)
 }  // namespace
 
 TChart::TChart(QWidget* parent) : QWidget(parent) {
-    texts_.Title = QStringLiteral("Tiempo de PING a lo largo del d\u00eda");
-    texts_.BottomTitle = QStringLiteral("Hora");
-    texts_.LeftTitle = QStringLiteral("Time (milisegundos)");
+    texts_ = kestova::chart::DefaultChartTexts();
     setAttribute(Qt::WA_OpaquePaintEvent);
     // A day is loaded point by point, 86,400 of them at a 1 s interval:
     // one repaint is asked for once the changes are done, not one per point.
@@ -40,13 +38,7 @@ TChart::TChart(QWidget* parent) : QWidget(parent) {
 }
 
 QImage TChart::TeeCreateBitmap() const {
-    QImage image(size(), QImage::Format_RGB32);
-    image.fill(Qt::white);
-    if (image.isNull()) return image;
-    QPainter painter(&image);
-    kestova::chart::RenderChart(painter, LayoutOf(*this, view_), series_.Points(), texts_,
-                                kestova::chart::DefaultChartFonts());
-    return image;
+    return kestova::chart::RenderChartPicture(size(), series_.Points(), view_, texts_);
 }
 
 void TChart::SetTitle(const QString& title) {

@@ -36,6 +36,11 @@ ChartFonts DefaultChartFonts() {
     return ChartFonts{font, font, font};
 }
 
+ChartTexts DefaultChartTexts() {
+    return ChartTexts{QStringLiteral("Tiempo de PING a lo largo del d\u00eda"), QStringLiteral("Hora"),
+                      QStringLiteral("Time (milisegundos)")};
+}
+
 double ChartLayout::PositionAt(double x) const {
     return Bottom.Minimum + (x - Plot.left()) / Plot.width() * (Bottom.Maximum - Bottom.Minimum);
 }

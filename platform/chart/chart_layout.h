@@ -21,6 +21,10 @@ struct ChartFonts {
 
 ChartFonts DefaultChartFonts();
 
+// The program's own title and axis titles: "Tiempo de PING a lo largo del
+// día", "Hora" and "Time (milisegundos)".
+ChartTexts DefaultChartTexts();
+
 // The room left above the largest value on the left axis, in pixels.
 inline constexpr double kTopRoom = 10.0;
 

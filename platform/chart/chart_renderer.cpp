@@ -203,4 +203,15 @@ void RenderChart(QPainter& painter, const ChartLayout& layout, const QVector<Cha
     painter.restore();
 }
 
+QImage RenderChartPicture(QSize size, const QVector<ChartPoint>& points, const ChartView& view,
+                          const ChartTexts& texts) {
+    QImage image(size, QImage::Format_RGB32);
+    if (image.isNull()) return image;
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    const ChartFonts fonts = DefaultChartFonts();
+    RenderChart(painter, LayoutChart(size, points, view, fonts), points, texts, fonts);
+    return image;
+}
+
 }  // namespace kestova::chart

@@ -30,4 +30,10 @@ QVector<int> WrittenBottomLabels(const ChartLayout& layout, const QVector<ChartP
 void RenderChart(QPainter& painter, const ChartLayout& layout, const QVector<ChartPoint>& points,
                  const ChartTexts& texts, const ChartFonts& fonts, RenderOptions options = {});
 
+// The chart laid out at `size` with the default fonts and drawn into a new
+// image of that size on white: the picture the chart is saved as. Null when
+// the image cannot be had (an empty size, or no memory for it).
+QImage RenderChartPicture(QSize size, const QVector<ChartPoint>& points, const ChartView& view,
+                          const ChartTexts& texts);
+
 }  // namespace kestova::chart
