@@ -14,6 +14,9 @@ class DaySeriesSink {
 public:
     virtual ~DaySeriesSink() = default;
     virtual void Clear() = 0;
+    // Room for about so many points, asked for before adding them; a series
+    // may ignore it.
+    virtual void Reserve(qsizetype /*count*/) {}
     // Appends a point at the next horizontal position (0, 1, 2, ...).
     virtual void Add(double value, const QString& label, uint32_t color) = 0;
 };

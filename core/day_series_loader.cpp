@@ -3,6 +3,7 @@
 #include "core/control_trim.h"
 #include "core/day_log.h"
 #include "core/errors.h"
+#include "core/line_split.h"
 #include "core/text_file.h"
 
 #include <QFileInfo>
@@ -11,32 +12,40 @@
 #include <charconv>
 #include <optional>
 #include <string>
+#include <utility>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace kestova {
 
 namespace {
 
 // Characters at 1-based positions [from, from + count), as many as the line has.
-QStringView Characters(QStringView line, qsizetype from, qsizetype count) {
-    if (line.size() < from) return QStringView();
-    return line.mid(from - 1, std::min(count, line.size() - from + 1));
+template <typename View>
+View Characters(View line, qsizetype from, qsizetype count) {
+    if (line.size() < from) return View();
+    return line.sliced(from - 1, std::min(count, line.size() - from + 1));
 }
 
-bool IsDigit(QChar c) {
+bool IsDigit(char16_t c) {
     return c >= u'0' && c <= u'9';
 }
 
 // A value the log itself writes: an optional sign and up to nine digits.
-std::optional<double> PlainInteger(QStringView text) {
-    qsizetype i = (!text.isEmpty() && (text[0] == u'-' || text[0] == u'+')) ? 1 : 0;
+template <typename View>
+std::optional<double> PlainInteger(View text) {
+    qsizetype i = (!text.isEmpty() && (text[0].unicode() == u'-' || text[0].unicode() == u'+')) ? 1 : 0;
     const qsizetype digits = text.size() - i;
     if (digits <= 0 || digits > 9) return std::nullopt;
     int value = 0;
     for (; i < text.size(); ++i) {
-        if (!IsDigit(text[i])) return std::nullopt;
-        value = value * 10 + (text[i].unicode() - u'0');
+        const char16_t c = text[i].unicode();
+        if (!IsDigit(c)) return std::nullopt;
+        value = value * 10 + (c - u'0');
     }
-    return text[0] == u'-' ? -double(value) : double(value);
+    return text[0].unicode() == u'-' ? -double(value) : double(value);
 }
 
 // The separator in force: one character as it stands, "." for a longer
@@ -61,12 +70,81 @@ long long DecimalMagnitude(const std::string& integerDigits, const std::string& 
     return exponent - static_cast<long long>(firstFraction == std::string::npos ? 0 : firstFraction) - 1;
 }
 
+// Whether every byte is below 0x80, sixteen bytes at a time.
+bool IsAscii(QByteArrayView bytes) {
+    const char* byte = bytes.data();
+    const char* const end = byte + bytes.size();
+#ifdef __SSE2__
+    // A log is all ASCII, so the blocks' top bits are gathered without
+    // stopping early and looked at once.
+    __m128i topBits = _mm_setzero_si128();
+    for (; end - byte >= 16; byte += 16)
+        topBits = _mm_or_si128(topBits, _mm_loadu_si128(reinterpret_cast<const __m128i*>(byte)));
+    if (_mm_movemask_epi8(topBits) != 0) return false;
+#endif
+    for (; byte < end; ++byte)
+        if (static_cast<unsigned char>(*byte) >= 0x80) return false;
+    return true;
+}
+
+// The body of a file whose characters are its bytes one for one: ASCII after
+// a UTF-8 mark or without a mark, for the system code page is UTF-8 or
+// Latin-1 and both read ASCII so.
+std::optional<QByteArrayView> AsciiBody(const QByteArray& bytes) {
+    const TextEncoding encoding = EncodingOf(bytes);
+    if (encoding != TextEncoding::Utf8 && encoding != TextEncoding::SystemDefault) return std::nullopt;
+    const QByteArrayView body = QByteArrayView(bytes).sliced(ByteOrderMark(encoding).size());
+    if (!IsAscii(body)) return std::nullopt;
+    return body;
+}
+
+// No more points than this are reserved ahead: a day at a 1 s interval has
+// 86,400 lines, and a large file of anything else must not make the series
+// take memory it never fills.
+constexpr qsizetype kMostReservedPoints = 100'000;
+
+// A log line is 22 to 27 characters with its break, so below the cap this is
+// at least the number of lines of a log.
+qsizetype EstimatedLineCount(qsizetype characters) {
+    return std::min(characters / 20 + 1, kMostReservedPoints);
+}
+
+// Whether a line's label text is the label made last. Five characters
+// compared in place: most lines share the label of the line before.
+template <typename View>
+bool IsSameText(View text, const QString& label) {
+    if (text.size() != label.size()) return false;
+    const QChar* const characters = label.constData();
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (text[i].unicode() != characters[i].unicode()) return false;
+    return true;
+}
+
+// Adds a point for every line of [begin, end), read through views of type View
+// (QStringView over UTF-16, QLatin1StringView over ASCII bytes).
+template <typename View, typename Unit>
+void AddLinePoints(const Unit* begin, const Unit* end, const QString& decimalSeparator,
+                   DaySeriesSink& series) {
+    series.Reserve(EstimatedLineCount(end - begin));
+    // A label repeats for every point of its minute: shared, it is allocated once.
+    QString label;
+    ForEachLine(begin, end, [&](const Unit* start, qsizetype length) {
+        const View line(start, length);
+        const View valueText = TrimControls(Characters(line, 21, 5));
+        const std::optional<double> plain = PlainInteger(valueText);
+        const double value = plain ? *plain : StrToFloat(valueText.toString(), decimalSeparator);
+        const View labelText = TrimControls(Characters(line, 12, 5));
+        if (!IsSameText(labelText, label)) label = labelText.toString();
+        series.Add(value, label, clTeeColor);
+    });
+}
+
 }  // namespace
 
 double StrToFloat(const QString& text, const QString& decimalSeparator) {
     // The log's own values are short integers: read them without the general
     // conversion, which a full day asks for 86,400 times.
-    if (const std::optional<double> value = PlainInteger(text)) return *value;
+    if (const std::optional<double> value = PlainInteger(QStringView(text))) return *value;
     const QChar separator = EffectiveSeparator(decimalSeparator);
     const auto invalid = [&] { return EConvertError::InvalidFloat(text); };
 
@@ -76,12 +154,12 @@ double StrToFloat(const QString& text, const QString& decimalSeparator) {
     if (i < n && (text[i] == u'+' || text[i] == u'-')) negative = text[i++] == u'-';
 
     std::string integerDigits, fractionDigits;
-    while (i < n && IsDigit(text[i])) integerDigits += char(text[i++].unicode());
+    while (i < n && IsDigit(text[i].unicode())) integerDigits += char(text[i++].unicode());
     bool hasSeparator = false;
     if (i < n && !separator.isNull() && text[i] == separator) {
         hasSeparator = true;
         ++i;
-        while (i < n && IsDigit(text[i])) fractionDigits += char(text[i++].unicode());
+        while (i < n && IsDigit(text[i].unicode())) fractionDigits += char(text[i++].unicode());
     }
     if (integerDigits.empty() && fractionDigits.empty() && !hasSeparator) throw invalid();
 
@@ -90,7 +168,7 @@ double StrToFloat(const QString& text, const QString& decimalSeparator) {
     if (i < n && (text[i] == u'E' || text[i] == u'e')) {
         ++i;
         if (i < n && (text[i] == u'+' || text[i] == u'-')) negativeExponent = text[i++] == u'-';
-        while (i < n && IsDigit(text[i])) exponentDigits += char(text[i++].unicode());
+        while (i < n && IsDigit(text[i].unicode())) exponentDigits += char(text[i++].unicode());
     }
     if (i != n) throw invalid();
 
@@ -113,6 +191,10 @@ double StrToFloat(const QString& text, const QString& decimalSeparator) {
     return negative ? -value : value;
 }
 
+void AddDayPoints(QStringView text, const QString& decimalSeparator, DaySeriesSink& series) {
+    AddLinePoints<QStringView>(text.utf16(), text.utf16() + text.size(), decimalSeparator, series);
+}
+
 void LoadDayChart(const QString& executableFolder, const QDateTime& date, const QString& decimalSeparator,
                   QString& dirName, TimerSwitch& timer, DaySeriesSink& series) {
     const QString path = GetLogFileName(executableFolder, date, dirName);
@@ -122,17 +204,15 @@ void LoadDayChart(const QString& executableFolder, const QDateTime& date, const 
         // A folder of that name is no log file either.
         const QFileInfo file(path);
         if (file.exists() && !file.isDir()) {
-            const QString text = DecodeText(ReadWholeFile(path)).Text;
-            // A label repeats for every point of its minute: shared, it is
-            // allocated once.
-            QString label;
-            for (QStringView line : SplitLineViews(text)) {
-                const QStringView valueText = TrimControls(Characters(line, 21, 5));
-                const std::optional<double> plain = PlainInteger(valueText);
-                const double value = plain ? *plain : StrToFloat(valueText.toString(), decimalSeparator);
-                const QStringView labelText = TrimControls(Characters(line, 12, 5));
-                if (labelText != label) label = labelText.toString();
-                series.Add(value, label, clTeeColor);
+            QByteArray bytes = ReadWholeFile(path);
+            // A log as the program writes it is read from its bytes, without
+            // a decoded copy twice their size.
+            if (const std::optional<QByteArrayView> body = AsciiBody(bytes)) {
+                AddLinePoints<QLatin1StringView>(body->data(), body->data() + body->size(), decimalSeparator,
+                                                 series);
+            } else {
+                // The bytes are done with once decoded.
+                AddDayPoints(DecodeText(std::exchange(bytes, QByteArray())).Text, decimalSeparator, series);
             }
         }
     } catch (...) {

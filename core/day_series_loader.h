@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringView>
 
 namespace kestova {
 
@@ -15,6 +16,11 @@ namespace kestova {
 // no decimal number (the points before it stay).
 void LoadDayChart(const QString& executableFolder, const QDateTime& date, const QString& decimalSeparator,
                   QString& dirName, TimerSwitch& timer, DaySeriesSink& series);
+
+// Adds the points of a day's text as LoadDayChart does once the file is read
+// and decoded, without touching the timer or emptying the series first.
+// Throws EConvertError as LoadDayChart does.
+void AddDayPoints(QStringView text, const QString& decimalSeparator, DaySeriesSink& series);
 
 // The decimal-number rule of the value texts: an optional sign, digits with
 // an optional decimal separator, an optional exponent, nothing else.

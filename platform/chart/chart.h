@@ -23,6 +23,7 @@
 class TLineSeries : public kestova::DaySeriesSink {
 public:
     void Clear() override;
+    void Reserve(qsizetype count) override;
     void Add(double value, const QString& label, uint32_t color) override;
     int Count() const { return static_cast<int>(points_.size()); }
     const QVector<ChartPoint>& Points() const { return points_; }

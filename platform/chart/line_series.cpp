@@ -9,6 +9,11 @@ void TLineSeries::Clear() {
     if (OnChanged) OnChanged();
 }
 
+// Room only: no point changes, so the chart is not told.
+void TLineSeries::Reserve(qsizetype count) {
+    points_.reserve(count);
+}
+
 void TLineSeries::Add(double value, const QString& label, uint32_t /*color*/) {
     points_.append(ChartPoint{value, label});
     if (OnChanged) OnChanged();

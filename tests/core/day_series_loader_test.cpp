@@ -1,6 +1,7 @@
 #include "core/day_series_loader.h"
 
 #include "core/errors.h"
+#include "core/text_file.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -30,12 +31,17 @@ struct Point {
 struct Recorder : TimerSwitch, DaySeriesSink {
     std::vector<QString> events;
     std::vector<Point> points;
+    std::optional<qsizetype> reserved;
     bool colorAlwaysSeries = true;
 
     void SetEnabled(bool enabled) override { events.push_back(enabled ? "enable" : "disable"); }
     void Clear() override {
         events.push_back("clear");
         points.clear();
+    }
+    void Reserve(qsizetype count) override {
+        events.push_back("reserve");
+        reserved = count;
     }
     void Add(double value, const QString& label, uint32_t color) override {
         events.push_back("add");
@@ -194,6 +200,134 @@ TEST_F(DaySeriesLoader, FolderInPlaceOfTheFileIsNoLog) {
     EXPECT_TRUE(recorder.points.empty());
     ExpectTimerAroundEverything(recorder);
 }
+
+// A day at a 1 s interval, in its shortest form: one-digit values, LF only.
+QByteArray FullDayAtOneSecond() {
+    QByteArray bytes;
+    for (int second = 0; second < 86400; ++second)
+        bytes +=
+            QString::asprintf("2013/10/14 %02d:%02d:%02d 7\n", second / 3600, second / 60 % 60, second % 60)
+                .toLatin1();
+    return bytes;
+}
+
+TEST_F(DaySeriesLoader, ReservesRoomForAWholeDayButNotForJustAnyLargeFile) {
+    const QByteArray day = FullDayAtOneSecond();
+    const struct {
+        const char* name;
+        QByteArray file;
+        size_t points;
+        qsizetype least, most;
+    } files[] = {
+        {"bytes", day, 86400, 86400, 200000},
+        {"UTF-16", Utf16(QString::fromLatin1(day), true), 86400, 86400, 200000},
+        // 8 MB of no log at all: one line without a value.
+        {"junk", QByteArray(8 << 20, 'x'), 0, 0, 200000},
+    };
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.name);
+        WriteLog(file.file);
+        Recorder recorder;
+        Load(recorder);
+        EXPECT_EQ(recorder.points.size(), file.points);
+        ASSERT_TRUE(recorder.reserved);
+        EXPECT_GE(*recorder.reserved, file.least);
+        EXPECT_LE(*recorder.reserved, file.most);
+        // Room is asked for before the first point, once.
+        const auto reserve = std::find(recorder.events.begin(), recorder.events.end(), "reserve");
+        EXPECT_LT(reserve - recorder.events.begin(),
+                  std::find(recorder.events.begin(), recorder.events.end(), "add") - recorder.events.begin());
+        EXPECT_EQ(std::count(recorder.events.begin(), recorder.events.end(), "reserve"), 1);
+    }
+}
+
+// A log of ASCII bytes (with a UTF-8 mark or none) is read from its bytes
+// directly; whatever they hold, the series must be the one its decoded text
+// gives, error included.
+struct BytesCase {
+    const char* name;
+    QByteArray file;
+    QString decimal = ".";
+};
+
+class DaySeriesLoaderBytes : public DaySeriesLoader, public ::testing::WithParamInterface<BytesCase> {};
+
+TEST_P(DaySeriesLoaderBytes, GivesTheSeriesOfTheDecodedText) {
+    const BytesCase& c = GetParam();
+    WriteLog(c.file);
+    Recorder loaded;
+    const std::optional<QString> error = Load(loaded, c.decimal);
+
+    Recorder decoded;
+    std::optional<QString> decodedError;
+    try {
+        AddDayPoints(DecodeText(c.file).Text, c.decimal, decoded);
+    } catch (const Exception& e) {
+        decodedError = e.Message();
+    }
+    EXPECT_EQ(error, decodedError);
+    EXPECT_EQ(loaded.points, decoded.points);
+    // Every case has lines before anything that stops it.
+    EXPECT_FALSE(loaded.points.empty());
+}
+
+template <size_t N>
+QByteArray Bytes(const char (&text)[N]) {
+    return QByteArray(text, N - 1);  // NULs included
+}
+
+const BytesCase kBytesCases[] = {
+    {"CrLf", "2013/10/14 08:05:09 15\r\n2013/10/14 08:05:10 16\r\n2013/10/14 08:06:00 -1\r\n"},
+    {"Lf", "2013/10/14 08:05:09 15\n2013/10/14 08:05:10 16\n2013/10/14 08:06:00 -1\n"},
+    {"LoneCr", "2013/10/14 08:05:09 15\r2013/10/14 08:05:10 16\r2013/10/14 08:06:00 -1\r"},
+    {"MixedBreaks",
+     "2013/10/14 08:05:09 15\r\n2013/10/14 08:05:10 16\n2013/10/14 08:06:00 -1\r"
+     "2013/10/14 08:06:01 3\n\r2013/10/14 08:06:02 4\r\n"},
+    {"NoFinalBreak", "2013/10/14 08:05:09 15\r\n2013/10/14 08:06:09 9"},
+    {"NulBetweenLines", Bytes("2013/10/14 08:05:09 15\r\n\0"
+                              "2013/10/14 08:06:09 9\r\n")},
+    {"NulInsideAValue", Bytes("2013/10/14 08:05:09 15\r\n2013/10/14 08:06:09 1\0"
+                              "5\r\nx\r\n")},
+    {"NonAsciiAfterNul", Bytes("2013/10/14 08:05:09 15\r\n\0\xFF\xFE\x80\r\n")},
+    {"ShortLines", "2013/10/14 08:05:09 15\r\n2013/10/14 08:06:09 \r\n"},
+    {"LineEndingInTheLabel", "2013/10/14 08:05:09 15\r\n2013/10/14 08:\r\n"},
+    {"BlankAndControlPadding",
+     "2013/10/14 08:05:09    7 \r\n2013/10/14\t\x01\x02:05\x1f"
+     "09\t\x0b"
+     "15\x7f\r\n2013/10/14  8:07:09 \t-3\t\r\n"},
+    {"SignsAndFiveDigits",
+     "2013/10/14 08:05:09 +7\r\n2013/10/14 08:05:10 -15\r\n2013/10/14 08:05:11 123456\r\n"},
+    {"DecimalValue", "2013/10/14 08:05:09 15\r\n2013/10/14 08:05:10 1.5\r\n2013/10/14 08:05:11 1E2\r\n"},
+    {"DecimalCommaUnderComma", "2013/10/14 08:05:09 15\r\n2013/10/14 08:05:10 12,5\r\n", ","},
+    {"DecimalPointUnderComma", "2013/10/14 08:05:09 15\r\n2013/10/14 08:05:10 12.5\r\n", ","},
+    {"LettersForValue", "2013/10/14 08:05:09 15\r\n2013/10/14 08:05:10 abc\r\n2013/10/14 08:05:11 3\r\n"},
+    {"LoneSign", "2013/10/14 08:05:09 15\r\n2013/10/14 08:05:10 -\r\n"},
+    {"EmptyLineInBetween", "2013/10/14 08:05:09 15\r\n\r\n2013/10/14 08:05:11 3\r\n"},
+    {"Utf8Mark",
+     "\xEF\xBB\xBF"
+     "2013/10/14 08:05:09 15\r\n2013/10/14 08:06:09 -1\r\n"},
+    {"Utf8MarkTwice",
+     "\xEF\xBB\xBF\xEF\xBB\xBF"
+     "2013/10/14 08:05:09 15\r\n2013/10/14 08:06:09 -1\r\n"},
+    // Two bytes of one character shift the later columns of their line.
+    {"Utf8CharacterInALabel",
+     "2013/10/14 08:05:09 15\r\n2013/10/14 \xC3\xA9"
+     "8:06:09 16\r\n"},
+    // Past the last whole block of sixteen bytes.
+    {"Utf8CharacterAtTheEnd", "2013/10/14 08:05:09 15\r\n2013/10/14 08:06:09 5\xC3\xA9"},
+    {"InvalidByteInALabel",
+     "2013/10/14 08:05:09 15\r\n2013/10/14 08:\xE9"
+     "6:09 16\r\n"},
+    {"Utf16LittleEndian", Utf16("2013/10/14 08:05:09 15\r\n2013/10/14 08:06:09 1.5\n", true)},
+    {"Utf16BigEndian", Utf16("2013/10/14 08:05:09 15\r2013/10/14 08:06:09 x\r\n", false)},
+};
+
+void PrintTo(const BytesCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DaySeriesLoaderBytes, ::testing::ValuesIn(kBytesCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct NumberCase {
     QString text;
