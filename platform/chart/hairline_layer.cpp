@@ -7,6 +7,10 @@
 #include <cstdlib>
 #include <utility>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace kestova::chart {
 
 namespace {
@@ -23,13 +27,13 @@ int SixtyFourths(double coordinate) {
     return static_cast<int>(coordinate * 64.0);
 }
 
-// What one piece of coverage 0..255 leaves of the pixel beneath: the pen's
-// colour is blended in with that coverage as alpha.
-constexpr std::array<float, 256> kKeptShare = [] {
-    std::array<float, 256> shares{};
-    for (int coverage = 0; coverage < 256; ++coverage) shares[coverage] = (255 - coverage) / 255.0f;
-    return shares;
-}();
+// What one piece of coverage 0..255 leaves of the light through a pixel:
+// the pen's colour is blended in with that coverage as alpha. 65535 stands
+// for all of it, so a coverage c keeps (255 - c) * 257 / 65536.
+[[gnu::always_inline]] inline void Keep(uint16_t& light, int coverage) {
+    if (coverage > 0)
+        light = static_cast<uint16_t>((light * static_cast<uint32_t>((255 - coverage) * 257)) >> 16);
+}
 
 }  // namespace
 
@@ -87,7 +91,7 @@ HairlineLayer::HairlineLayer(QRect clip, QRect device)
       right_(device.right() + 2),
       top_(device.top() - 1),
       bottom_(device.bottom() + 2),
-      transmittance_(static_cast<size_t>(std::max(0, clip_.width())) * std::max(0, clip_.height()), 1.0f) {}
+      light_(static_cast<size_t>(std::max(0, clip_.width())) * std::max(0, clip_.height()), kAllLight) {}
 
 void HairlineLayer::Stroke(const QVector<QPointF>& polyline) {
     const qsizetype n = polyline.size();
@@ -134,17 +138,17 @@ bool HairlineLayer::CutToDevice(double& x1, double& y1, double& x2, double& y2) 
 // coverage of 0 keeps the pixel as it is.
 [[gnu::always_inline]] inline void HairlineLayer::CoverAcross(int y, int x, int first, int second) {
     if (y < clip_.top() || y > clip_.bottom()) return;
-    float* pixel = transmittance_.data() + IndexOf(x, y);
+    uint16_t* pixel = light_.data() + IndexOf(x, y);
     const size_t next = static_cast<size_t>(clip_.height());
-    if (x >= clip_.left() && x <= clip_.right()) pixel[0] *= kKeptShare[first];
-    if (x + 1 >= clip_.left() && x + 1 <= clip_.right()) pixel[next] *= kKeptShare[second];
+    if (x >= clip_.left() && x <= clip_.right()) Keep(pixel[0], first);
+    if (x + 1 >= clip_.left() && x + 1 <= clip_.right()) Keep(pixel[next], second);
 }
 
 [[gnu::always_inline]] inline void HairlineLayer::CoverDown(int x, int y, int first, int second) {
     if (x < clip_.left() || x > clip_.right()) return;
-    float* pixel = transmittance_.data() + IndexOf(x, y);
-    if (y >= clip_.top() && y <= clip_.bottom()) pixel[0] *= kKeptShare[first];
-    if (y + 1 >= clip_.top() && y + 1 <= clip_.bottom()) pixel[1] *= kKeptShare[second];
+    uint16_t* pixel = light_.data() + IndexOf(x, y);
+    if (y >= clip_.top() && y <= clip_.bottom()) Keep(pixel[0], first);
+    if (y + 1 >= clip_.top() && y + 1 <= clip_.bottom()) Keep(pixel[1], second);
 }
 
 void HairlineLayer::StrokePiece(double x1, double y1, double x2, double y2, int caps) {
@@ -176,13 +180,42 @@ void HairlineLayer::StrokeSteep(const PieceWalk& walk) {
         const int rightmost = static_cast<int>(std::max(minor, lastMinor) >> 16) + 1;
         if (leftmost >= clip_.left() && rightmost <= clip_.right()) {
             const ptrdiff_t height = clip_.height();
-            float* const origin = transmittance_.data() - clip_.left() * height - clip_.top();
-            for (int y = begin; y < end; ++y, minor += walk.Step) {
-                const int second = static_cast<uint8_t>(minor >> 8);
-                float* pixel = origin + static_cast<int>(minor >> 16) * height + y;
-                pixel[0] *= kKeptShare[255 - second];
-                pixel[height] *= kKeptShare[second];
+            uint16_t* const origin = light_.data() - clip_.left() * height - clip_.top();
+            // A full row's coverages are 255 - second and second.
+            const auto row = [&](int y, int64_t at) {
+                const int second = static_cast<uint8_t>(at >> 8);
+                uint16_t* pixel = origin + static_cast<int>(at >> 16) * height + y;
+                Keep(pixel[0], 255 - second);
+                Keep(pixel[height], second);
+            };
+            int y = begin;
+#ifdef __SSE2__
+            // Eight rows at once where they share their pair of columns, as
+            // nearly all rows of a steep piece do: it moves less than a
+            // column per row. The light kept is second * 257 / 65536 in the
+            // first column and (255 - second) * 257 / 65536 in the second.
+            const int step = static_cast<int>(walk.Step);
+            const __m128i lowSteps = _mm_set_epi32(3 * step, 2 * step, step, 0);
+            const __m128i highSteps = _mm_add_epi32(lowSteps, _mm_set1_epi32(4 * step));
+            const __m128i levels = _mm_set1_epi16(257), all = _mm_set1_epi16(-1);
+            for (; y + 8 <= end; y += 8, minor += 8 * walk.Step) {
+                const int64_t column = minor >> 16;
+                if (((minor + 7 * walk.Step) >> 16) != column) {
+                    for (int k = 0; k < 8; ++k) row(y + k, minor + k * walk.Step);
+                    continue;
+                }
+                const __m128i within = _mm_set1_epi32(static_cast<int>(minor - (column << 16)));
+                const __m128i seconds = _mm_packs_epi32(_mm_srli_epi32(_mm_add_epi32(within, lowSteps), 8),
+                                                        _mm_srli_epi32(_mm_add_epi32(within, highSteps), 8));
+                const __m128i firstKept = _mm_mullo_epi16(seconds, levels);
+                auto* pixel = reinterpret_cast<__m128i*>(origin + static_cast<int>(column) * height + y);
+                auto* next =
+                    reinterpret_cast<__m128i*>(origin + static_cast<int>(column) * height + height + y);
+                _mm_storeu_si128(pixel, _mm_mulhi_epu16(_mm_loadu_si128(pixel), firstKept));
+                _mm_storeu_si128(next, _mm_mulhi_epu16(_mm_loadu_si128(next), _mm_sub_epi16(all, firstKept)));
             }
+#endif
+            for (; y < end; ++y, minor += walk.Step) row(y, minor);
         } else {
             for (int y = begin; y < end; ++y, minor += walk.Step) PieceWalk::PlotPair(y, minor, 64, across);
         }
@@ -194,18 +227,18 @@ void HairlineLayer::StrokeSteep(const PieceWalk& walk) {
 
 double HairlineLayer::Transmittance(int x, int y) const {
     if (!clip_.contains(x, y)) return 1.0;
-    return transmittance_[IndexOf(x, y)];
+    return light_[IndexOf(x, y)] / double(kAllLight);
 }
 
 QRect HairlineLayer::Touched() const {
     int left = clip_.width(), right = -1, top = clip_.height(), bottom = -1;
     for (int column = 0; column < clip_.width(); ++column) {
-        const float* through = transmittance_.data() + static_cast<size_t>(column) * clip_.height();
+        const uint16_t* through = light_.data() + static_cast<size_t>(column) * clip_.height();
         int first = 0;
-        while (first < clip_.height() && through[first] >= 1.0f) ++first;
+        while (first < clip_.height() && through[first] == kAllLight) ++first;
         if (first == clip_.height()) continue;
         int last = clip_.height() - 1;
-        while (through[last] >= 1.0f) --last;
+        while (through[last] == kAllLight) --last;
         top = std::min(top, first), bottom = std::max(bottom, last);
         left = std::min(left, column), right = column;
     }
@@ -223,29 +256,29 @@ QImage HairlineLayer::Image(const QColor& under, const QColor& over) const {
     // A pixel seen through share t of each stroke ends as
     //   over (1 - t) + (under (1 - t) + beneath t) t,
     // which is a premultiplied colour of alpha 1 - t^2 laid over what is beneath.
+    // The colour depends on the light alone: worked out once for each of
+    // 4,096 levels of it, finer than a channel's step can show.
+    constexpr int kLevelShift = 4;
+    std::array<QRgb, (kAllLight >> kLevelShift) + 1> colours;
+    for (size_t level = 0; level < colours.size(); ++level) {
+        const double t = (level << kLevelShift) / double(kAllLight), covered = 1 - t;
+        const int alpha = static_cast<int>(255 * (1 - t * t) + 0.5);
+        const auto channel = [&](int overValue, int underValue) {
+            return std::min(alpha, static_cast<int>(covered * (overValue + underValue * t) + 0.5));
+        };
+        colours[level] = qRgba(channel(over.red(), under.red()), channel(over.green(), under.green()),
+                               channel(over.blue(), under.blue()), alpha);
+    }
     QImage image(touched.size(), QImage::Format_ARGB32_Premultiplied);
-    const float underRgb[3] = {float(under.red()), float(under.green()), float(under.blue())};
-    const float overRgb[3] = {float(over.red()), float(over.green()), float(over.blue())};
-    // Column by column, as the shares are kept.
+    if (image.isNull()) return image;
+    // Column by column, as the light is kept.
     const qsizetype stride = image.bytesPerLine() / static_cast<qsizetype>(sizeof(QRgb));
     auto* const pixels = reinterpret_cast<QRgb*>(image.bits());
     for (int column = 0; column < touched.width(); ++column) {
-        const float* through = transmittance_.data() + IndexOf(touched.left() + column, touched.top());
+        const uint16_t* through = light_.data() + IndexOf(touched.left() + column, touched.top());
         QRgb* out = pixels + column;
-        for (int row = 0; row < touched.height(); ++row, out += stride) {
-            const float t = through[row];
-            if (t >= 1.0f) {
-                *out = 0;
-                continue;
-            }
-            const float covered = 1.0f - t;
-            const int alpha = static_cast<int>(255.0f * (1.0f - t * t) + 0.5f);
-            int channel[3];
-            for (int c = 0; c < 3; ++c)
-                channel[c] =
-                    std::min(alpha, static_cast<int>(covered * (overRgb[c] + underRgb[c] * t) + 0.5f));
-            *out = qRgba(channel[0], channel[1], channel[2], alpha);
-        }
+        for (int row = 0; row < touched.height(); ++row, out += stride)
+            *out = through[row] == kAllLight ? 0 : colours[through[row] >> kLevelShift];
     }
     return image;
 }

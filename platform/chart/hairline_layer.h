@@ -15,6 +15,7 @@
 #include <QRect>
 #include <QVector>
 
+#include <cstdint>
 #include <vector>
 
 namespace kestova::chart {
@@ -56,9 +57,11 @@ private:
 
     QRect clip_;
     double left_, right_, top_, bottom_;  // the rough cut's bounds
-    // Column by column over the clip: a dense curve's pieces run mostly
-    // up and down, so a piece's pixels follow one another in memory.
-    std::vector<float> transmittance_;
+    // The light still through each pixel, 65535 for all of it, column by
+    // column over the clip: a dense curve's pieces run mostly up and down,
+    // so a piece's pixels follow one another in memory.
+    static constexpr uint16_t kAllLight = 65535;
+    std::vector<uint16_t> light_;
     size_t IndexOf(int x, int y) const {
         return static_cast<size_t>(x - clip_.left()) * clip_.height() + (y - clip_.top());
     }
