@@ -104,7 +104,7 @@ void BM_CurveCourse(benchmark::State& state) {
         kestova::chart::LayoutChart(chart.size(), points, {}, kestova::chart::DefaultChartFonts());
     for (auto _ : state)
         benchmark::DoNotOptimize(
-            kestova::chart::DenseCurvePolyline(kestova::chart::CurvePoints(layout, points)));
+            kestova::chart::DenseCurvePolyline(kestova::chart::CurveDevicePoints(layout, points)));
 }
 
 // The course's strokes gathered into one layer, ready to be blended.
@@ -115,7 +115,7 @@ void BM_CurveLayer(benchmark::State& state) {
     const auto layout =
         kestova::chart::LayoutChart(chart.size(), points, {}, kestova::chart::DefaultChartFonts());
     const QVector<QPointF> course =
-        kestova::chart::DenseCurvePolyline(kestova::chart::CurvePoints(layout, points));
+        kestova::chart::DenseCurvePolyline(kestova::chart::CurveDevicePoints(layout, points));
     for (auto _ : state) {
         kestova::chart::HairlineLayer layer(layout.ClipArea().toAlignedRect(), QRect(QPoint(), chart.size()));
         layer.Stroke(course);

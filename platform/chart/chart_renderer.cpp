@@ -65,7 +65,7 @@ void DrawGrid(QPainter& painter, const ChartLayout& layout, const QVector<double
 
 void DrawCurve(QPainter& painter, const ChartLayout& layout, const QVector<ChartPoint>& points,
                RenderOptions options) {
-    const QVector<QPointF> device = CurvePoints(layout, points);
+    const DevicePoints device = CurveDevicePoints(layout, points);
     if (device.size() < 2) return;
     const double density = device.size() / std::max(layout.Plot.width(), 1.0);
     if (!options.EverySegment && density >= kDenseCurveDensity) {
@@ -78,7 +78,7 @@ void DrawCurve(QPainter& painter, const ChartLayout& layout, const QVector<Chart
         if (!image.isNull()) painter.drawImage(layer.Origin(), image);
         return;
     }
-    const QPainterPath curve = CardinalSpline(device);
+    const QPainterPath curve = CardinalSpline(CurvePoints(layout, points));
     painter.save();
     painter.setClipRect(layout.ClipArea());
     painter.setBrush(Qt::NoBrush);
@@ -131,22 +131,29 @@ void DrawTitles(QPainter& painter, const ChartLayout& layout, const ChartTexts& 
 
 }  // namespace
 
-QVector<QPointF> CurvePoints(const ChartLayout& layout, const QVector<ChartPoint>& points) {
-    QVector<QPointF> device;
+DevicePoints CurveDevicePoints(const ChartLayout& layout, const QVector<ChartPoint>& points) {
+    DevicePoints device;
     const auto [first, last] = IndexRange(layout, static_cast<int>(points.size()), 1);
     if (last < first) return device;
-    // XOf and YOf with their divisions taken out of the loop: a full day maps
-    // 86,400 points, and two divisions each were most of the cost.
-    const double xScale = layout.Plot.width() / (layout.Bottom.Maximum - layout.Bottom.Minimum);
-    const double yScale = layout.Plot.height() / (layout.Left.Maximum - layout.Left.Minimum);
-    const double left = layout.Plot.left(), bottom = layout.Plot.bottom();
-    device.resize(last - first + 1);
-    QPointF* out = device.data();
-    const ChartPoint* in = points.constData();
-    for (int i = first; i <= last; ++i)
-        *out++ = QPointF(left + (i - layout.Bottom.Minimum) * xScale,
-                         bottom - (in[i].Value - layout.Left.Minimum) * yScale);
+    // XOf and YOf with their divisions taken out: a full day maps 86,400
+    // points, and two divisions each were most of the cost.
+    device.Points = points.constData() + first;
+    device.Count = last - first + 1;
+    device.FirstIndex = first;
+    device.Left = layout.Plot.left();
+    device.BottomMinimum = layout.Bottom.Minimum;
+    device.XScale = layout.Plot.width() / (layout.Bottom.Maximum - layout.Bottom.Minimum);
+    device.Bottom = layout.Plot.bottom();
+    device.LeftMinimum = layout.Left.Minimum;
+    device.YScale = layout.Plot.height() / (layout.Left.Maximum - layout.Left.Minimum);
     return device;
+}
+
+QVector<QPointF> CurvePoints(const ChartLayout& layout, const QVector<ChartPoint>& points) {
+    const DevicePoints device = CurveDevicePoints(layout, points);
+    QVector<QPointF> copied(device.size());
+    for (qsizetype i = 0; i < device.size(); ++i) copied[i] = device[i];
+    return copied;
 }
 
 QVector<int> WrittenBottomLabels(const ChartLayout& layout, const QVector<ChartPoint>& points,

@@ -3,6 +3,7 @@
 // clipped at the plotting area, the axes with their labels and titles.
 
 #include "platform/chart/chart_layout.h"
+#include "platform/chart/dense_curve.h"
 
 #include <QPainter>
 #include <QPointF>
@@ -23,6 +24,8 @@ struct RenderOptions {
 // The device points the curve goes through: those in the bottom axis range
 // and one more on either side, so a zoomed curve runs on past the edges.
 QVector<QPointF> CurvePoints(const ChartLayout& layout, const QVector<ChartPoint>& points);
+// The same points, worked out as they are asked for.
+DevicePoints CurveDevicePoints(const ChartLayout& layout, const QVector<ChartPoint>& points);
 
 QVector<int> WrittenBottomLabels(const ChartLayout& layout, const QVector<ChartPoint>& points,
                                  const QFont& labelFont);

@@ -89,11 +89,9 @@ void AppendSlice(const std::vector<QPointF>& slice, QVector<QPointF>& polyline) 
     keep(last);
 }
 
-}  // namespace
-
-QVector<QPointF> DenseCurvePolyline(const QVector<QPointF>& points, int slicesPerPixel) {
+template <typename Points>
+QVector<QPointF> PolylineOf(const Points& points, int slicesPerPixel) {
     const qsizetype n = points.size();
-    if (n < 2) return points;
     QVector<QPointF> polyline;
     polyline.reserve(n / 4 + 16);
     // Reused from slice to slice: a day has thousands of them.
@@ -102,20 +100,50 @@ QVector<QPointF> DenseCurvePolyline(const QVector<QPointF>& points, int slicesPe
     slice.push_back(points[0]);
     const auto sliceOf = [&](QPointF point) { return std::floor(point.x() * slicesPerPixel); };
     double currentSlice = sliceOf(points[0]);
+    // The segments as SplineSegment makes them, each point worked out once:
+    // the window holds points i - 1 to i + 2, the ends standing in for their
+    // missing neighbours.
+    const double factor = kSeriesTension / 3.0;
+    QPointF before = points[0], start = points[0], end = points[1], after = points[n > 2 ? 2 : 1];
     for (qsizetype i = 0; i + 1 < n; ++i) {
-        const BezierSegment segment = SplineSegment(points, i);
+        if (i > 0) {
+            before = start, start = end, end = after;
+            after = i + 2 < n ? points[i + 2] : after;
+        }
+        const BezierSegment segment{start, start + (end - before) * factor, end - (after - start) * factor,
+                                    end};
         // A segment belongs to the slice it starts in: at a few hundredths of
-        // a pixel wide it hardly reaches into the next.
-        if (const double start = sliceOf(segment.Start); start != currentSlice) {
+        // a pixel wide it hardly reaches into the next. The slice is the same
+        // while x * slicesPerPixel stays in [currentSlice, currentSlice + 1),
+        // which is compared first: flooring 86,400 starts costs more than
+        // the rest of the loop.
+        const double at = segment.Start.x() * slicesPerPixel;
+        if (!(at >= currentSlice && at < currentSlice + 1)) {
             AppendSlice(slice, polyline);
             slice.clear();
             slice.push_back(segment.Start);
-            currentSlice = start;
+            currentSlice = std::floor(at);
         }
         Flatten(segment, kFlatteningDepth, [&](QPointF point) { slice.push_back(point); });
     }
     AppendSlice(slice, polyline);
     return polyline;
+}
+
+}  // namespace
+
+QVector<QPointF> DenseCurvePolyline(const QVector<QPointF>& points, int slicesPerPixel) {
+    if (points.size() < 2) return points;
+    return PolylineOf(points, slicesPerPixel);
+}
+
+QVector<QPointF> DenseCurvePolyline(const DevicePoints& points, int slicesPerPixel) {
+    if (points.size() < 2) {
+        QVector<QPointF> polyline;
+        if (points.size() == 1) polyline.append(points[0]);
+        return polyline;
+    }
+    return PolylineOf(points, slicesPerPixel);
 }
 
 }  // namespace kestova::chart

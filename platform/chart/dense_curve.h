@@ -5,6 +5,8 @@
 // point there; the polyline through each narrow slice's extremes covers the
 // same pixels with a small part of the pieces.
 
+#include "platform/chart/chart_types.h"
+
 #include <QPointF>
 #include <QVector>
 
@@ -26,5 +28,23 @@ inline constexpr int kSlicesPerPixel = 4;
 // leaves. Consecutive equal points are kept once. Points must ascend in x;
 // fewer than two give the points themselves.
 QVector<QPointF> DenseCurvePolyline(const QVector<QPointF>& points, int slicesPerPixel = kSlicesPerPixel);
+
+// The device points of a run of the series' points, worked out as they are
+// asked for: a full day need not be copied into 86,400 device points first.
+struct DevicePoints {
+    const ChartPoint* Points = nullptr;  // the run's first point
+    qsizetype Count = 0;
+    double FirstIndex = 0;  // the first point's index in the series
+    double Left = 0, BottomMinimum = 0, XScale = 0;
+    double Bottom = 0, LeftMinimum = 0, YScale = 0;
+
+    qsizetype size() const { return Count; }
+    QPointF operator[](qsizetype i) const {
+        return QPointF(Left + (FirstIndex + i - BottomMinimum) * XScale,
+                       Bottom - (Points[i].Value - LeftMinimum) * YScale);
+    }
+};
+
+QVector<QPointF> DenseCurvePolyline(const DevicePoints& points, int slicesPerPixel = kSlicesPerPixel);
 
 }  // namespace kestova::chart

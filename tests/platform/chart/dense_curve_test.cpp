@@ -36,8 +36,8 @@ TEST(DenseCurve, SparsePointsKeepTheirCurve) {
 }
 
 TEST(DenseCurve, FewerThanTwoPointsAreTheirOwnPolyline) {
-    EXPECT_TRUE(DenseCurvePolyline({}).isEmpty());
-    EXPECT_EQ(DenseCurvePolyline({{3, 4}}), QVector<QPointF>{QPointF(3, 4)});
+    EXPECT_TRUE(DenseCurvePolyline(QVector<QPointF>{}).isEmpty());
+    EXPECT_EQ(DenseCurvePolyline(QVector<QPointF>{{3, 4}}), QVector<QPointF>{QPointF(3, 4)});
 }
 
 }  // namespace
