@@ -26,10 +26,14 @@ struct NoTimer : kestova::TimerSwitch {
     void SetEnabled(bool) override {}
 };
 
-// A log folder holding one day of the given number of lines, evenly spread.
+// A log folder holding one day of the given number of lines, evenly spread,
+// of replies spread over `spread` milliseconds from 15 (or from 5 when
+// wider): 11 is a steady line, 41 a reply anywhere between 5 and 45 ms
+// every second, as in the whole-process comparison, where the curve runs
+// up and down the plot's height in every column.
 class DayFixture {
 public:
-    explicit DayFixture(int lines) {
+    DayFixture(int lines, int spread) {
         QDir().mkpath(folder_.path() + "/LOG");
         QFile file(folder_.path() + "/LOG/20131014.log");
         file.open(QIODevice::WriteOnly);
@@ -38,7 +42,8 @@ public:
         for (int i = 0; i < lines; ++i) {
             const int second = static_cast<int>(static_cast<int64_t>(i) * 86400 / lines);
             state = state * 1664525u + 1013904223u;
-            const int value = (state >> 8) % 997 == 0 ? -1 : 15 + static_cast<int>(state >> 24) % 11;
+            const int lowest = spread > 11 ? 5 : 15;
+            const int value = (state >> 8) % 997 == 0 ? -1 : lowest + static_cast<int>(state >> 24) % spread;
             text += QString::asprintf("2013/10/14 %02d:%02d:%02d %d\r\n", second / 3600, second / 60 % 60,
                                       second % 60, value)
                         .toLatin1();
@@ -57,7 +62,7 @@ private:
 
 // A day's log loaded once into a chart of the picture's size.
 struct LoadedChart {
-    explicit LoadedChart(int lines) : Day(lines) {
+    LoadedChart(int lines, int spread) : Day(lines, spread) {
         Chart.resize(710, 236);
         Day.Load(Chart);
     }
@@ -73,13 +78,13 @@ void Encode(const QImage& bitmap) {
 }
 
 void BM_Load(benchmark::State& state) {
-    DayFixture day(static_cast<int>(state.range(0)));
+    DayFixture day(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     TChart chart;
     for (auto _ : state) day.Load(chart);
 }
 
 void BM_Render(benchmark::State& state) {
-    LoadedChart loaded(static_cast<int>(state.range(0)));
+    LoadedChart loaded(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     TChart& chart = loaded.Chart;
     for (auto _ : state) benchmark::DoNotOptimize(chart.TeeCreateBitmap());
 }
@@ -87,7 +92,7 @@ void BM_Render(benchmark::State& state) {
 // The parts of drawing that grow with the number of points: which bottom
 // labels fit, and the curve's course.
 void BM_BottomLabels(benchmark::State& state) {
-    LoadedChart loaded(static_cast<int>(state.range(0)));
+    LoadedChart loaded(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     TChart& chart = loaded.Chart;
     const auto& points = chart.Series().Points();
     const auto fonts = kestova::chart::DefaultChartFonts();
@@ -97,7 +102,7 @@ void BM_BottomLabels(benchmark::State& state) {
 }
 
 void BM_CurveCourse(benchmark::State& state) {
-    LoadedChart loaded(static_cast<int>(state.range(0)));
+    LoadedChart loaded(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     TChart& chart = loaded.Chart;
     const auto& points = chart.Series().Points();
     const auto layout =
@@ -109,7 +114,7 @@ void BM_CurveCourse(benchmark::State& state) {
 
 // The course's strokes gathered into one layer, ready to be blended.
 void BM_CurveLayer(benchmark::State& state) {
-    LoadedChart loaded(static_cast<int>(state.range(0)));
+    LoadedChart loaded(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     TChart& chart = loaded.Chart;
     const auto& points = chart.Series().Points();
     const auto layout =
@@ -124,14 +129,14 @@ void BM_CurveLayer(benchmark::State& state) {
 }
 
 void BM_Encode(benchmark::State& state) {
-    LoadedChart loaded(static_cast<int>(state.range(0)));
+    LoadedChart loaded(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     TChart& chart = loaded.Chart;
     const QImage bitmap = chart.TeeCreateBitmap();
     for (auto _ : state) Encode(bitmap);
 }
 
 void BM_LoadRenderEncode(benchmark::State& state) {
-    DayFixture day(static_cast<int>(state.range(0)));
+    DayFixture day(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     TChart chart;
     chart.resize(710, 236);
     for (auto _ : state) {
@@ -142,8 +147,9 @@ void BM_LoadRenderEncode(benchmark::State& state) {
 
 #define KESTOVA_DAYS(bench)             \
     BENCHMARK(bench)                    \
-        ->Arg(86400)                    \
-        ->Arg(1440)                     \
+        ->Args({86400, 11})             \
+        ->Args({86400, 41})             \
+        ->Args({1440, 11})              \
         ->Unit(benchmark::kMillisecond) \
         ->Repetitions(5)                \
         ->ReportAggregatesOnly(true)
