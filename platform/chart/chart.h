@@ -26,14 +26,14 @@ public:
     void Reserve(qsizetype count) override;
     void Add(double value, const QString& label, uint32_t color) override;
     int Count() const { return static_cast<int>(points_.size()); }
-    const QVector<ChartPoint>& Points() const { return points_; }
+    const ChartPoints& Points() const { return points_; }
     QColor SeriesColor() const { return QColor(153, 153, 255); }
 
     // Called after every change, so the chart can repaint.
     std::function<void()> OnChanged;
 
 private:
-    QVector<ChartPoint> points_;
+    ChartPoints points_;
 };
 
 class TChart : public QWidget {

@@ -56,12 +56,13 @@ AxisRange AutomaticBottomRange(int pointCount) {
     return AxisRange{0, static_cast<double>(pointCount - 1)};
 }
 
-AxisRange AutomaticLeftRange(const QVector<ChartPoint>& points, double plotHeight) {
+AxisRange AutomaticLeftRange(const ChartPoints& points, double plotHeight) {
     if (points.isEmpty()) return AxisRange{0, 1};
-    double lowest = points.front().Value, highest = points.front().Value;
-    for (const ChartPoint& point : points) {
-        lowest = std::min(lowest, point.Value);
-        highest = std::max(highest, point.Value);
+    const double* values = points.Values();
+    double lowest = values[0], highest = values[0];
+    for (qsizetype i = 0; i < points.size(); ++i) {
+        lowest = std::min(lowest, values[i]);
+        highest = std::max(highest, values[i]);
     }
     if (highest > 0) {
         const double usable = std::max(plotHeight - kTopRoom, 1.0);
@@ -85,7 +86,7 @@ double LabelIncrement(double range, double pixels, double labelHeight) {
     return 10 * magnitude;
 }
 
-ChartLayout LayoutChart(QSize size, const QVector<ChartPoint>& points, const ChartView& view,
+ChartLayout LayoutChart(QSize size, const ChartPoints& points, const ChartView& view,
                         const ChartFonts& fonts) {
     const QFontMetricsF title(fonts.Title), labels(fonts.Labels), axisTitles(fonts.AxisTitles);
     const double width = size.width(), height = size.height();

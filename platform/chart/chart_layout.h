@@ -62,13 +62,13 @@ struct ChartLayout {
 // kTopRoom pixels under the top and its smallest value (-1 when that is 0
 // too) kTopRoom pixels over the bottom edge, so its drops still show.
 AxisRange AutomaticBottomRange(int pointCount);
-AxisRange AutomaticLeftRange(const QVector<ChartPoint>& points, double plotHeight);
+AxisRange AutomaticLeftRange(const ChartPoints& points, double plotHeight);
 
 // The spacing of the left axis labels: 1, 2 or 5 times a power of ten, the
 // smallest that leaves each label its height and half again.
 double LabelIncrement(double range, double pixels, double labelHeight);
 
-ChartLayout LayoutChart(QSize size, const QVector<ChartPoint>& points, const ChartView& view,
+ChartLayout LayoutChart(QSize size, const ChartPoints& points, const ChartView& view,
                         const ChartFonts& fonts);
 
 }  // namespace kestova::chart

@@ -63,7 +63,7 @@ void DrawGrid(QPainter& painter, const ChartLayout& layout, const QVector<double
             painter.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
 }
 
-void DrawCurve(QPainter& painter, const ChartLayout& layout, const QVector<ChartPoint>& points,
+void DrawCurve(QPainter& painter, const ChartLayout& layout, const ChartPoints& points,
                RenderOptions options) {
     const DevicePoints device = CurveDevicePoints(layout, points);
     if (device.size() < 2) return;
@@ -131,13 +131,13 @@ void DrawTitles(QPainter& painter, const ChartLayout& layout, const ChartTexts& 
 
 }  // namespace
 
-DevicePoints CurveDevicePoints(const ChartLayout& layout, const QVector<ChartPoint>& points) {
+DevicePoints CurveDevicePoints(const ChartLayout& layout, const ChartPoints& points) {
     DevicePoints device;
     const auto [first, last] = IndexRange(layout, static_cast<int>(points.size()), 1);
     if (last < first) return device;
     // XOf and YOf with their divisions taken out: a full day maps 86,400
     // points, and two divisions each were most of the cost.
-    device.Points = points.constData() + first;
+    device.Values = points.Values() + first;
     device.Count = last - first + 1;
     device.FirstIndex = first;
     device.Left = layout.Plot.left();
@@ -149,33 +149,29 @@ DevicePoints CurveDevicePoints(const ChartLayout& layout, const QVector<ChartPoi
     return device;
 }
 
-QVector<QPointF> CurvePoints(const ChartLayout& layout, const QVector<ChartPoint>& points) {
+QVector<QPointF> CurvePoints(const ChartLayout& layout, const ChartPoints& points) {
     const DevicePoints device = CurveDevicePoints(layout, points);
     QVector<QPointF> copied(device.size());
     for (qsizetype i = 0; i < device.size(); ++i) copied[i] = device[i];
     return copied;
 }
 
-QVector<int> WrittenBottomLabels(const ChartLayout& layout, const QVector<ChartPoint>& points,
+QVector<int> WrittenBottomLabels(const ChartLayout& layout, const ChartPoints& points,
                                  const QFont& labelFont) {
     const auto [first, last] = IndexRange(layout, static_cast<int>(points.size()), 0);
-    const auto label = [&](int i) -> const QString& { return points[first + i].Label; };
+    const auto label = [&](int i) -> const QString& { return points.Label(first + i); };
     QVector<int> written = WrittenLabels(
         std::max(0, last - first + 1), [&](int i) { return layout.XOf(first + i); },
         [&](int i) -> std::optional<double> {
             if (label(i).isEmpty()) return std::nullopt;
             return LabelWidth(labelFont, label(i));
         },
-        [&, count = last - first + 1](int i) {
-            int end = i + 1;
-            while (end < count && label(end) == label(i)) ++end;
-            return end;
-        });
+        [&](int i) { return static_cast<int>(points.RunEnd(first + i) - first); });
     for (int& index : written) index += first;
     return written;
 }
 
-void RenderChart(QPainter& painter, const ChartLayout& layout, const QVector<ChartPoint>& points,
+void RenderChart(QPainter& painter, const ChartLayout& layout, const ChartPoints& points,
                  const ChartTexts& texts, const ChartFonts& fonts, RenderOptions options) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
@@ -201,7 +197,7 @@ void RenderChart(QPainter& painter, const ChartLayout& layout, const QVector<Cha
         const double x = labelXs[i];
         painter.setPen(HairlinePen(Qt::black));
         painter.drawLine(QPointF(x, plot.bottom()), QPointF(x, plot.bottom() + 4));
-        const QString& text = points[labels[i]].Label;
+        const QString& text = points.Label(labels[i]);
         painter.drawText(QPointF(layout.XOf(labels[i]) - metrics.horizontalAdvance(text) / 2,
                                  layout.BottomLabelsTop + metrics.ascent()),
                          text);
@@ -210,7 +206,7 @@ void RenderChart(QPainter& painter, const ChartLayout& layout, const QVector<Cha
     painter.restore();
 }
 
-QImage RenderChartPicture(QSize size, const QVector<ChartPoint>& points, const ChartView& view,
+QImage RenderChartPicture(QSize size, const ChartPoints& points, const ChartView& view,
                           const ChartTexts& texts) {
     QImage image(size, QImage::Format_RGB32);
     if (image.isNull()) return image;

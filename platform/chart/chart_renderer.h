@@ -23,20 +23,20 @@ struct RenderOptions {
 
 // The device points the curve goes through: those in the bottom axis range
 // and one more on either side, so a zoomed curve runs on past the edges.
-QVector<QPointF> CurvePoints(const ChartLayout& layout, const QVector<ChartPoint>& points);
+QVector<QPointF> CurvePoints(const ChartLayout& layout, const ChartPoints& points);
 // The same points, worked out as they are asked for.
-DevicePoints CurveDevicePoints(const ChartLayout& layout, const QVector<ChartPoint>& points);
+DevicePoints CurveDevicePoints(const ChartLayout& layout, const ChartPoints& points);
 
-QVector<int> WrittenBottomLabels(const ChartLayout& layout, const QVector<ChartPoint>& points,
+QVector<int> WrittenBottomLabels(const ChartLayout& layout, const ChartPoints& points,
                                  const QFont& labelFont);
 
-void RenderChart(QPainter& painter, const ChartLayout& layout, const QVector<ChartPoint>& points,
+void RenderChart(QPainter& painter, const ChartLayout& layout, const ChartPoints& points,
                  const ChartTexts& texts, const ChartFonts& fonts, RenderOptions options = {});
 
 // The chart laid out at `size` with the default fonts and drawn into a new
 // image of that size on white: the picture the chart is saved as. Null when
 // the image cannot be had (an empty size, or no memory for it).
-QImage RenderChartPicture(QSize size, const QVector<ChartPoint>& points, const ChartView& view,
+QImage RenderChartPicture(QSize size, const ChartPoints& points, const ChartView& view,
                           const ChartTexts& texts);
 
 }  // namespace kestova::chart

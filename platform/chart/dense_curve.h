@@ -32,7 +32,7 @@ QVector<QPointF> DenseCurvePolyline(const QVector<QPointF>& points, int slicesPe
 // The device points of a run of the series' points, worked out as they are
 // asked for: a full day need not be copied into 86,400 device points first.
 struct DevicePoints {
-    const ChartPoint* Points = nullptr;  // the run's first point
+    const double* Values = nullptr;  // the run's first value
     qsizetype Count = 0;
     double FirstIndex = 0;  // the first point's index in the series
     double Left = 0, BottomMinimum = 0, XScale = 0;
@@ -41,7 +41,7 @@ struct DevicePoints {
     qsizetype size() const { return Count; }
     QPointF operator[](qsizetype i) const {
         return QPointF(Left + (FirstIndex + i - BottomMinimum) * XScale,
-                       Bottom - (Points[i].Value - LeftMinimum) * YScale);
+                       Bottom - (Values[i] - LeftMinimum) * YScale);
     }
 };
 

@@ -15,6 +15,6 @@ void TLineSeries::Reserve(qsizetype count) {
 }
 
 void TLineSeries::Add(double value, const QString& label, uint32_t /*color*/) {
-    points_.append(ChartPoint{value, label});
+    points_.Append(value, label);
     if (OnChanged) OnChanged();
 }

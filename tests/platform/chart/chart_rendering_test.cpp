@@ -24,7 +24,7 @@ struct Rendering {
     QImage image;
 };
 
-Rendering Render(const QVector<ChartPoint>& points, RenderOptions options = {}, QSize size = kDesignSize) {
+Rendering Render(const ChartPoints& points, RenderOptions options = {}, QSize size = kDesignSize) {
     Rendering rendering{LayoutChart(size, points, {}, DefaultChartFonts()),
                         QImage(size, QImage::Format_RGB32)};
     QPainter painter(&rendering.image);
@@ -80,7 +80,7 @@ TEST(ChartRendering, DropToMinusOneIsCutAtTheBottomEdge) {
 }
 
 TEST(ChartRendering, SinglePointShowsOneLabelAndNoLine) {
-    const QVector<ChartPoint> points = PointsOf({17});
+    const ChartPoints points = PointsOf({17});
     const Rendering r = Render(points);
     EXPECT_EQ(CurvePixelsIn(r.image, r.image.rect()), 0);
     EXPECT_EQ(WrittenBottomLabels(r.layout, points, DefaultChartFonts().Labels), QVector<int>{0});
@@ -122,7 +122,7 @@ TEST(ChartRendering, DayWithoutPositiveValueStillShowsItsDrops) {
         const Rendering r = Render(points);
         const ChartLayout& l = r.layout;
         double lowest = 0;
-        for (const ChartPoint& p : points) lowest = std::min(lowest, p.Value);
+        for (qsizetype i = 0; i < points.size(); ++i) lowest = std::min(lowest, points.Value(i));
         EXPECT_NEAR(l.YOf(lowest == 0 ? -1 : lowest), l.Plot.bottom() - 10, 1e-9);
         EXPECT_NEAR(l.YOf(0), l.Plot.top() + 10, 1e-9);
         EXPECT_GT(CurvePixelsIn(r.image, r.image.rect()), 0) << "the line shows";
@@ -138,8 +138,8 @@ TEST(ChartRendering, WiderChartGivesWiderPlot) {
     EXPECT_EQ(wide.layout.Plot.height(), narrow.layout.Plot.height());
 }
 
-QVector<ChartPoint> DayOf(int count, const std::function<double(int)>& value) {
-    QVector<ChartPoint> points;
+ChartPoints DayOf(int count, const std::function<double(int)>& value) {
+    ChartPoints points;
     points.reserve(count);
     const int perMinute = std::max(1, count / 1440);
     for (int i = 0; i < count; ++i) points.append({value(i), test::MinuteLabel(i, perMinute)});
@@ -148,7 +148,7 @@ QVector<ChartPoint> DayOf(int count, const std::function<double(int)>& value) {
 
 struct Day {
     const char* name;
-    QVector<ChartPoint> points;
+    ChartPoints points;
 };
 
 QVector<Day> ComparedDays() {

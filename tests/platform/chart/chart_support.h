@@ -14,8 +14,8 @@ inline QString MinuteLabel(int index, int pointsPerMinute = 1) {
     return QString::asprintf("%02d:%02d", minute / 60 % 24, minute % 60);
 }
 
-inline QVector<ChartPoint> PointsOf(std::initializer_list<double> values) {
-    QVector<ChartPoint> points;
+inline ChartPoints PointsOf(std::initializer_list<double> values) {
+    ChartPoints points;
     int index = 0;
     for (double value : values) points.append({value, MinuteLabel(index++)});
     return points;
@@ -23,8 +23,8 @@ inline QVector<ChartPoint> PointsOf(std::initializer_list<double> values) {
 
 // A plausible day: 20 ms with noise, a failed probe (-1) now and then and a
 // few slow replies, reproducible.
-inline QVector<ChartPoint> NoisyDay(int count) {
-    QVector<ChartPoint> points;
+inline ChartPoints NoisyDay(int count) {
+    ChartPoints points;
     points.reserve(count);
     uint32_t state = 12345;
     const int perMinute = std::max(1, count / 1440);

@@ -41,7 +41,7 @@ TEST(LabelLayout, WritesOnlyLabelsThatDoNotOverlapTheLastWritten) {
 }
 
 TEST(LabelLayout, FullDayAtDesignSizeStartsWithFirstAndNeverOverlaps) {
-    QVector<ChartPoint> day;
+    ChartPoints day;
     for (int i = 0; i < 1440; ++i) day.append({20, test::MinuteLabel(i)});
     const ChartFonts fonts = DefaultChartFonts();
     const ChartLayout layout = LayoutChart(QSize(710, 236), day, {}, fonts);

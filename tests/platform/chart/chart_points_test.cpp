@@ -1,0 +1,32 @@
+#include "platform/chart/chart_types.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Labels are kept once per run of equal ones; every point still reads back
+// its own value and label, and a run ends where its label changes, even when
+// the same label comes back later.
+TEST(ChartPoints, EveryPointKeepsItsValueAndLabelAcrossRuns) {
+    const ChartPoint day[] = {{12, "00:00"}, {-1, "00:00"}, {14.5, "00:01"}, {15, ""},
+                              {16, ""},      {17, "00:00"}, {18, "00:02"}};
+    ChartPoints points;
+    for (const ChartPoint& point : day) points.append(point);
+    ASSERT_EQ(points.size(), 7);
+    const qsizetype runEnds[] = {2, 2, 3, 5, 5, 6, 7};
+    for (qsizetype i = 0; i < points.size(); ++i) {
+        EXPECT_EQ(points.Value(i), day[i].Value) << i;
+        EXPECT_EQ(points.Label(i), day[i].Label) << i;
+        EXPECT_EQ(points[i].Label, day[i].Label) << i;
+        EXPECT_EQ(points.RunEnd(i), runEnds[i]) << i;
+    }
+    EXPECT_EQ(points.front().Value, 12);
+
+    points.clear();
+    EXPECT_TRUE(points.isEmpty());
+    points.Append(3, "12:00");
+    EXPECT_EQ(points.Label(0), "12:00");
+    EXPECT_EQ(points.RunEnd(0), 1);
+}
+
+}  // namespace
