@@ -1,11 +1,11 @@
 #include "core/code_page.h"
 
+#include "core/ascii_scan.h"
 #include "core/errors.h"
 
 #include <langinfo.h>
 #include <QStringDecoder>
 #include <QStringEncoder>
-#include <algorithm>
 
 namespace kestova {
 
@@ -51,10 +51,6 @@ qsizetype ValidSequenceLength(QByteArrayView bytes, qsizetype at) {
 QString DecodeWellFormedUtf8(QByteArrayView bytes) {
     QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
     return decoder.decode(bytes);
-}
-
-bool IsAscii(QByteArrayView bytes) {
-    return std::all_of(bytes.begin(), bytes.end(), [](char byte) { return (byte & 0x80) == 0; });
 }
 
 QString DecodeUtf8KeepingInvalidBytes(QByteArrayView bytes) {

@@ -1,5 +1,6 @@
 #include "core/day_series_loader.h"
 
+#include "core/ascii_scan.h"
 #include "core/control_trim.h"
 #include "core/day_log.h"
 #include "core/errors.h"
@@ -13,10 +14,6 @@
 #include <optional>
 #include <string>
 #include <utility>
-
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 
 namespace kestova {
 
@@ -68,23 +65,6 @@ long long DecimalMagnitude(const std::string& integerDigits, const std::string& 
         return exponent + static_cast<long long>(integerDigits.size() - firstInteger) - 1;
     const size_t firstFraction = fractionDigits.find_first_not_of('0');
     return exponent - static_cast<long long>(firstFraction == std::string::npos ? 0 : firstFraction) - 1;
-}
-
-// Whether every byte is below 0x80, sixteen bytes at a time.
-bool IsAscii(QByteArrayView bytes) {
-    const char* byte = bytes.data();
-    const char* const end = byte + bytes.size();
-#ifdef __SSE2__
-    // A log is all ASCII, so the blocks' top bits are gathered without
-    // stopping early and looked at once.
-    __m128i topBits = _mm_setzero_si128();
-    for (; end - byte >= 16; byte += 16)
-        topBits = _mm_or_si128(topBits, _mm_loadu_si128(reinterpret_cast<const __m128i*>(byte)));
-    if (_mm_movemask_epi8(topBits) != 0) return false;
-#endif
-    for (; byte < end; ++byte)
-        if (static_cast<unsigned char>(*byte) >= 0x80) return false;
-    return true;
 }
 
 // The body of a file whose characters are its bytes one for one: ASCII after

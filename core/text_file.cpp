@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <QStringDecoder>
 #include <QStringEncoder>
+#include <algorithm>
 #include <cerrno>
 
 namespace kestova {
@@ -20,6 +21,10 @@ namespace {
 const QByteArray kUtf8Mark("\xEF\xBB\xBF", 3);
 const QByteArray kUtf16LEMark("\xFF\xFE", 2);
 const QByteArray kUtf16BEMark("\xFE\xFF", 2);
+
+// The array of a file found longer than its size said doubles, and grows by
+// this much at the least.
+constexpr qsizetype kSmallestGrowth = 4096;
 
 // Leaves a U+FEFF that follows the mark in the text: it is a character of it.
 QString DecodeUtf16(QByteArrayView bytes, QStringConverter::Encoding encoding) {
@@ -63,18 +68,25 @@ QByteArray ReadWholeFile(const QString& path) {
     if (S_ISDIR(status.st_mode)) throw EFOpenError(full, SystemErrorDescription(EISDIR));
     if (!S_ISREG(status.st_mode)) throw EFOpenError(full, SystemErrorDescription(EINVAL));
 
-    QByteArray bytes;
-    if (status.st_size > 0) bytes.reserve(static_cast<qsizetype>(status.st_size));
-    char buffer[65536];
+    // Read straight into the array, sized from the file's size: one
+    // allocation and no copy on the way. The byte beyond that size takes the
+    // read that finds the end. The size is only a hint: the file may have
+    // changed since, and some files (in /proc) say 0 and hold text.
+    QByteArray bytes(std::max<qsizetype>(status.st_size, 0) + 1, Qt::Uninitialized);
+    qsizetype filled = 0;
     for (;;) {
-        const ssize_t count = ::read(file.Get(), buffer, sizeof buffer);
+        if (filled == bytes.size()) bytes.resize(filled + std::max(filled, kSmallestGrowth));
+        const ssize_t count =
+            ::read(file.Get(), bytes.data() + filled, static_cast<size_t>(bytes.size() - filled));
         if (count < 0) {
             if (errno == EINTR) continue;
             throw EFOpenError(full, SystemErrorDescription(errno));
         }
         if (count == 0) break;
-        bytes.append(buffer, count);
+        filled += count;
     }
+    if (filled == 0) return {};
+    bytes.resize(filled);
     return bytes;
 }
 

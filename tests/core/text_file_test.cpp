@@ -1,5 +1,6 @@
 #include "core/text_file.h"
 #include "core/errors.h"
+#include "tests/support/file_bytes.h"
 
 #include <gtest/gtest.h>
 #include <QDir>
@@ -9,6 +10,10 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 namespace kestova {
 namespace {
@@ -82,6 +87,13 @@ TEST(TextFile, InvalidBytesWithoutMarkRoundTrip) {
               "b",
               6),                          // a U+FEFF after an invalid byte
         Bytes("\xE2\x82\xAC\xE2\x82", 5),  // valid euro then a cut one
+        // Long enough to be looked at sixteen bytes at a time.
+        Bytes("2013/10/14 08:05:09 15\r\n"
+              "caf\xE9",
+              28),
+        Bytes("2013/10/\xE9"
+              "4 08:05:09 15\r\n2013/10/14 08:05:10 16\r\n",
+              48),
     };
     for (const QByteArray& bytes : cases) {
         SCOPED_TRACE(bytes.toHex().constData());
@@ -141,6 +153,59 @@ TEST(TextFile, ReadsWholeFileAndReportsTheFullPathOnFailure) {
             EXPECT_EQ(error.Message(), failure.message);
         }
     }
+}
+
+// The bytes are read straight into the array that is returned, sized from
+// the file's size: each size must come back whole, in place, with nothing
+// after it. Every byte value occurs, so a chunk read to the wrong place shows.
+TEST(TextFile, ReadsFilesOfAnySizeByteForByte) {
+    QTemporaryDir folder;
+    const qsizetype sizes[] = {0, 1, 4095, 4096, 4097, 65535, 65536, 65537, 2 * 1024 * 1024 + 3};
+    for (const qsizetype size : sizes) {
+        SCOPED_TRACE(size);
+        QByteArray bytes(size, Qt::Uninitialized);
+        uint32_t state = static_cast<uint32_t>(size);
+        for (char& byte : bytes) {
+            state = state * 1664525u + 1013904223u;
+            byte = static_cast<char>(state >> 24);
+        }
+        const QString path = folder.filePath(QStringLiteral("%1.log").arg(size));
+        test::WriteBytes(path, bytes);
+        const QByteArray read = ReadWholeFile(path);
+        ASSERT_EQ(read.size(), size);
+        EXPECT_TRUE(read == bytes);
+        // One array of about the file's size: one that had to grow on the
+        // way was copied into a bigger one.
+        EXPECT_LT(read.capacity(), size + 4096);
+    }
+}
+
+// The size a file reports is only where reading starts: files in /proc say 0
+// and hold text, files in /sys say a page and hold a line. Each reads as what
+// reading to its end gives.
+TEST(TextFile, ReadsToTheEndWhateverSizeTheFileReports) {
+    struct Case {
+        const char* path;
+        bool longerThanItSays;
+    };
+    const Case cases[] = {
+        {"/proc/self/cmdline", true},
+        {"/proc/self/mountinfo", true},
+        {"/sys/devices/system/cpu/online", false},
+    };
+    int tried = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        struct stat status {};
+        std::ifstream in(c.path, std::ios::binary);
+        if (::stat(c.path, &status) != 0 || !S_ISREG(status.st_mode) || !in) continue;
+        const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const auto size = static_cast<qsizetype>(whole.size());
+        if (whole.empty() || (size > status.st_size) != c.longerThanItSays) continue;
+        ++tried;
+        EXPECT_EQ(ReadWholeFile(QString::fromLatin1(c.path)), QByteArray(whole.data(), size));
+    }
+    if (tried == 0) GTEST_SKIP() << "no /proc or /sys file whose size is off here";
 }
 
 TEST(TextFile, ReplaceCreatesAndReplacesLeavingNothingElse) {
