@@ -18,6 +18,13 @@ inline constexpr double kSeriesTension = 0.5;
 // An empty path for fewer than two points: a curve needs two.
 QPainterPath CardinalSpline(const QVector<QPointF>& points, double tension = kSeriesTension);
 
+// The straight pieces Qt's raster engine strokes that path with under a
+// cosmetic pen, as one polyline from the first point to the last: each
+// segment halved up to six times, until both its control points lie within
+// a quarter of its chord's length (across plus along) from the chord.
+// The points themselves for fewer than two.
+QVector<QPointF> CardinalSplinePolyline(const QVector<QPointF>& points, double tension = kSeriesTension);
+
 // The control points of segment i, from points[i] to points[i + 1]; the
 // path above is made of these. i must be below points.size() - 1.
 struct BezierSegment {

@@ -67,13 +67,14 @@ void DrawCurve(QPainter& painter, const ChartLayout& layout, const ChartPoints& 
                RenderOptions options) {
     const DevicePoints device = CurveDevicePoints(layout, points);
     if (device.size() < 2) return;
-    const double density = device.size() / std::max(layout.Plot.width(), 1.0);
-    if (!options.EverySegment && density >= kDenseCurveDensity) {
+    if (!options.EverySegment) {
         // The outline and the line along the same course, blended at once.
         // The plotting area's edges lie on whole pixels.
         HairlineLayer layer(layout.ClipArea().toAlignedRect(),
                             QRect(0, 0, painter.device()->width(), painter.device()->height()));
-        layer.Stroke(DenseCurvePolyline(device));
+        const double density = device.size() / std::max(layout.Plot.width(), 1.0);
+        layer.Stroke(density >= kDenseCurveDensity ? DenseCurvePolyline(device)
+                                                   : CardinalSplinePolyline(CurvePoints(layout, points)));
         const QImage image = layer.Image(kOutlineColor, kLineColor);
         if (!image.isNull()) painter.drawImage(layer.Origin(), image);
         return;

@@ -230,16 +230,47 @@ double HairlineLayer::Transmittance(int x, int y) const {
     return light_[IndexOf(x, y)] / double(kAllLight);
 }
 
-QRect HairlineLayer::Touched() const {
-    int left = clip_.width(), right = -1, top = clip_.height(), bottom = -1;
+namespace {
+
+// The first of count values that is not `all`, or count.
+int FirstBelow(const uint16_t* values, int count, uint16_t all) {
+    int i = 0;
+#ifdef __SSE2__
+    const __m128i full = _mm_set1_epi16(static_cast<short>(all));
+    for (; i + 8 <= count; i += 8) {
+        const int equal = _mm_movemask_epi8(
+            _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(values + i)), full));
+        if (equal != 0xFFFF) return i + __builtin_ctz(static_cast<unsigned>(~equal)) / 2;
+    }
+#endif
+    while (i < count && values[i] == all) ++i;
+    return i;
+}
+
+}  // namespace
+
+std::vector<HairlineLayer::Rows> HairlineLayer::TouchedRows() const {
+    std::vector<Rows> columns(static_cast<size_t>(std::max(0, clip_.width())));
     for (int column = 0; column < clip_.width(); ++column) {
         const uint16_t* through = light_.data() + static_cast<size_t>(column) * clip_.height();
-        int first = 0;
-        while (first < clip_.height() && through[first] == kAllLight) ++first;
+        const int first = FirstBelow(through, clip_.height(), kAllLight);
         if (first == clip_.height()) continue;
         int last = clip_.height() - 1;
         while (through[last] == kAllLight) --last;
-        top = std::min(top, first), bottom = std::max(bottom, last);
+        columns[column] = {first, last};
+    }
+    return columns;
+}
+
+QRect HairlineLayer::Touched() const {
+    return TouchedArea(TouchedRows());
+}
+
+QRect HairlineLayer::TouchedArea(const std::vector<Rows>& columns) const {
+    int left = clip_.width(), right = -1, top = clip_.height(), bottom = -1;
+    for (int column = 0; column < static_cast<int>(columns.size()); ++column) {
+        if (columns[column].Last < columns[column].First) continue;
+        top = std::min(top, columns[column].First), bottom = std::max(bottom, columns[column].Last);
         left = std::min(left, column), right = column;
     }
     if (right < 0) return QRect();
@@ -251,7 +282,8 @@ QPoint HairlineLayer::Origin() const {
 }
 
 QImage HairlineLayer::Image(const QColor& under, const QColor& over) const {
-    const QRect touched = Touched();
+    const std::vector<Rows> columns = TouchedRows();
+    const QRect touched = TouchedArea(columns);
     if (touched.isEmpty()) return QImage();
     // A pixel seen through share t of each stroke ends as
     //   over (1 - t) + (under (1 - t) + beneath t) t,
@@ -271,14 +303,18 @@ QImage HairlineLayer::Image(const QColor& under, const QColor& over) const {
     }
     QImage image(touched.size(), QImage::Format_ARGB32_Premultiplied);
     if (image.isNull()) return image;
-    // Column by column, as the light is kept.
+    // Column by column, as the light is kept, and only where some piece
+    // passed: a day's curve at one point a minute leaves most of it clear.
+    image.fill(Qt::transparent);
     const qsizetype stride = image.bytesPerLine() / static_cast<qsizetype>(sizeof(QRgb));
     auto* const pixels = reinterpret_cast<QRgb*>(image.bits());
+    const int firstColumn = touched.left() - clip_.left(), firstRow = touched.top() - clip_.top();
     for (int column = 0; column < touched.width(); ++column) {
-        const uint16_t* through = light_.data() + IndexOf(touched.left() + column, touched.top());
-        QRgb* out = pixels + column;
-        for (int row = 0; row < touched.height(); ++row, out += stride)
-            *out = through[row] == kAllLight ? 0 : colours[through[row] >> kLevelShift];
+        const Rows rows = columns[firstColumn + column];
+        const uint16_t* through = light_.data() + static_cast<size_t>(firstColumn + column) * clip_.height();
+        QRgb* out = pixels + (rows.First - firstRow) * stride + column;
+        for (int row = rows.First; row <= rows.Last; ++row, out += stride)
+            if (through[row] != kAllLight) *out = colours[through[row] >> kLevelShift];
     }
     return image;
 }

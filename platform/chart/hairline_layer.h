@@ -52,8 +52,14 @@ private:
     // and (x, y + 1), by their coverages 0..255.
     void CoverAcross(int y, int x, int first, int second);
     void CoverDown(int x, int y, int first, int second);
-    // The smallest rectangle holding every pixel some piece covered.
+    // The smallest rectangle holding every pixel some piece covered, and the
+    // rows of each column of the clip from the first such pixel to the last.
+    struct Rows {
+        int First = 0, Last = -1;
+    };
     QRect Touched() const;
+    std::vector<Rows> TouchedRows() const;
+    QRect TouchedArea(const std::vector<Rows>& columns) const;
 
     QRect clip_;
     double left_, right_, top_, bottom_;  // the rough cut's bounds

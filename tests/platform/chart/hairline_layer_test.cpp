@@ -1,5 +1,7 @@
 #include "platform/chart/hairline_layer.h"
 
+#include "platform/chart/cardinal_spline.h"
+
 #include <gtest/gtest.h>
 
 #include <QPainter>
@@ -16,17 +18,14 @@ const QRect kClip(10, 8, 100, 64);
 const QColor kUnder(0, 0, 0);
 const QColor kOver(153, 153, 255);
 
-// The polyline as Qt's raster engine strokes it with a 1 px cosmetic pen,
-// first in one colour and then in the other.
-QImage StrokedByQt(const QVector<QPointF>& polyline) {
+// The path as Qt's raster engine strokes it with a 1 px cosmetic pen, first
+// in one colour and then in the other.
+QImage StrokedByQt(const QPainterPath& path) {
     QImage image(kDevice, QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setClipRect(kClip);
-    QPainterPath path;
-    path.moveTo(polyline.front());
-    for (qsizetype i = 1; i < polyline.size(); ++i) path.lineTo(polyline[i]);
     for (const QColor& color : {kUnder, kOver}) {
         QPen pen(color, 1);
         pen.setCosmetic(true);
@@ -34,6 +33,13 @@ QImage StrokedByQt(const QVector<QPointF>& polyline) {
         painter.drawPath(path);
     }
     return image;
+}
+
+QImage StrokedByQt(const QVector<QPointF>& polyline) {
+    QPainterPath path;
+    path.moveTo(polyline.front());
+    for (qsizetype i = 1; i < polyline.size(); ++i) path.lineTo(polyline[i]);
+    return StrokedByQt(path);
 }
 
 QImage StrokedByLayer(const QVector<QPointF>& polyline) {
@@ -84,6 +90,22 @@ TEST(HairlineLayer, StrokesAsQtStrokesACosmeticPen) {
         const QImage qt = StrokedByQt(c.polyline);
         const QImage layer = StrokedByLayer(c.polyline);
         EXPECT_LE(LargestDifference(qt, layer), c.tolerance) << c.name;
+    }
+}
+
+// A cardinal spline's pieces, as the raster engine flattens its Beziers,
+// give the picture Qt gives stroking the curve itself.
+TEST(HairlineLayer, SplinePiecesStrokeAsQtStrokesTheCurve) {
+    const QVector<QPointF> curves[] = {
+        {{12.5, 60.2}, {40.1, 12.7}, {70.8, 66.3}, {104.2, 30.9}},
+        {{20, 40}, {21.5, 40}, {23, 70}, {24.5, 12}, {26, 40}, {60, 41}},  // steps closer than a pixel
+        {{11.2, 71.9}, {55.5, 9.1}},
+        {{5, 40}, {30, 90}, {60, -20}, {115, 40}},  // bends out of the clip and back
+    };
+    for (const QVector<QPointF>& points : curves) {
+        const QImage qt = StrokedByQt(CardinalSpline(points));
+        const QImage layer = StrokedByLayer(CardinalSplinePolyline(points));
+        EXPECT_LE(LargestDifference(qt, layer), 2) << points.front().x() << "," << points.front().y();
     }
 }
 
