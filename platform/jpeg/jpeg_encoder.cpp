@@ -2,6 +2,8 @@
 
 #include "core/errors.h"
 
+#include <QSysInfo>
+
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -49,8 +51,13 @@ bool Compress(Compression& c, const QImage& rgb, int quality) {
     jpeg_mem_dest(&c.info, &c.buffer, &c.size);
     c.info.image_width = static_cast<JDIMENSION>(rgb.width());
     c.info.image_height = static_cast<JDIMENSION>(rgb.height());
-    c.info.input_components = 3;
-    c.info.in_color_space = JCS_RGB;
+    // 32-bit RGB goes in as it lies in memory, its fourth byte unused, so
+    // the picture is not converted (Qt converts large images on a pool of
+    // threads, which a short process starts only for that).
+    const bool fourBytes = rgb.format() == QImage::Format_RGB32;
+    c.info.input_components = fourBytes ? 4 : 3;
+    c.info.in_color_space =
+        fourBytes ? (QSysInfo::ByteOrder == QSysInfo::LittleEndian ? JCS_EXT_BGRX : JCS_EXT_XRGB) : JCS_RGB;
     jpeg_set_defaults(&c.info);
     // The defaults already are these; they are the picture's format, so they
     // are stated rather than left to a library version.

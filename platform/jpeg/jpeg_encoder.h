@@ -10,7 +10,8 @@
 
 namespace kestova::jpeg {
 
-// The image must be in QImage::Format_RGB888. Throws EJPEG with the library's
+// The image must be in QImage::Format_RGB888 or QImage::Format_RGB32 (whose
+// unused byte plays no part). Throws EJPEG with the library's
 // message number when libjpeg refuses it, e.g. an empty or oversized image.
 QByteArray EncodeRgb(const QImage& rgb, int quality);
 

@@ -4,8 +4,9 @@
 #include "platform/jpeg/jpeg_encoder.h"
 
 void TJPEGImage::Assign(const QImage& image) {
-    // 24-bit colour: whatever alpha the image has plays no part.
-    pixels_ = image.convertToFormat(QImage::Format_RGB888);
+    // 24-bit colour: whatever alpha the image has plays no part. 32-bit RGB,
+    // what the chart draws, is encoded as it is.
+    pixels_ = image.format() == QImage::Format_RGB32 ? image : image.convertToFormat(QImage::Format_RGB888);
 }
 
 QByteArray TJPEGImage::Encode() const {

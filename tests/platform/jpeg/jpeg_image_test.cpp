@@ -159,7 +159,11 @@ TEST(JpegImage, SameBytesAsTheReferenceEncoderWithFloatDct) {
     ASSERT_EQ(cjpeg.exitCode(), 0);
     const QByteArray reference = cjpeg.readAllStandardOutput();
     ASSERT_FALSE(reference.isEmpty());
-    EXPECT_TRUE(Encode(picture) == reference);
+    // 32-bit RGB is encoded as it lies in memory, other formats converted
+    // first: the same bytes either way.
+    for (const QImage::Format format :
+         {QImage::Format_RGB32, QImage::Format_RGB888, QImage::Format_ARGB32_Premultiplied})
+        EXPECT_TRUE(Encode(picture.convertToFormat(format)) == reference) << format;
 }
 
 TEST(JpegImage, EncoderRefusalGivesItsMessageNumber) {
