@@ -11,6 +11,9 @@
 #include <QPointF>
 #include <QVector>
 
+#include <cmath>
+#include <utility>
+
 namespace kestova::chart {
 
 inline constexpr double kSeriesTension = 0.5;
@@ -41,6 +44,26 @@ inline BezierSegment SplineSegment(const QVector<QPointF>& points, qsizetype i,
     const QPointF& end = data[i + 1];
     const QPointF& after = data[i + 2 < n ? i + 2 : n - 1];
     return {start, start + (end - before) * factor, end - (after - start) * factor, end};
+}
+
+// Whether the raster engine's cosmetic stroker takes the segment for a
+// straight piece: both control points within a quarter of the chord's
+// length (across plus along) from the chord, measured from the segment's
+// end as it measures. A steep segment a hundredth of a pixel wide passes.
+inline bool IsStraightEnough(const BezierSegment& s) {
+    const double dx = s.Start.x() - s.End.x(), dy = s.Start.y() - s.End.y();
+    const double length = 0.25 * (std::abs(dx) + std::abs(dy));
+    const auto across = [&](QPointF control) {
+        return std::abs(dx * (s.End.y() - control.y()) - dy * (s.End.x() - control.x()));
+    };
+    return across(s.First) < length && across(s.Second) < length;
+}
+
+// The segment's halves at t = 1/2 (de Casteljau).
+inline std::pair<BezierSegment, BezierSegment> Halves(const BezierSegment& s) {
+    const QPointF a = (s.Start + s.First) * 0.5, b = (s.First + s.Second) * 0.5, c = (s.Second + s.End) * 0.5;
+    const QPointF d = (a + b) * 0.5, e = (b + c) * 0.5, middle = (d + e) * 0.5;
+    return {{s.Start, a, d, middle}, {middle, e, c, s.End}};
 }
 
 }  // namespace kestova::chart

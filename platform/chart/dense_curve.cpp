@@ -11,36 +11,17 @@ namespace kestova::chart {
 
 namespace {
 
-// Whether the stroke takes the segment for a straight line: both control
-// points within about a quarter pixel of the chord (measured across it, as
-// Qt's cosmetic stroker measures before it splits a curve). A steep segment
-// a hundredth of a pixel wide passes, so its overshoot along the chord never
-// shows, and must not show here either.
-bool IsFlat(const BezierSegment& s) {
-    const double dx = s.End.x() - s.Start.x(), dy = s.End.y() - s.Start.y();
-    const double tolerance = 0.25 * (std::abs(dx) + std::abs(dy));
-    const auto across = [&](QPointF control) {
-        return std::abs(dx * (s.Start.y() - control.y()) - dy * (s.Start.x() - control.x()));
-    };
-    return across(s.First) < tolerance && across(s.Second) < tolerance;
-}
-
-// Halves at t = 1/2 (de Casteljau).
-std::pair<BezierSegment, BezierSegment> Split(const BezierSegment& s) {
-    const QPointF a = (s.Start + s.First) / 2, b = (s.First + s.Second) / 2, c = (s.Second + s.End) / 2;
-    const QPointF d = (a + b) / 2, e = (b + c) / 2, middle = (d + e) / 2;
-    return {{s.Start, a, d, middle}, {middle, e, c, s.End}};
-}
-
 // The ends of the straight pieces the stroke draws the segment with, after
-// its start, in order.
+// its start, in order. A steep segment a hundredth of a pixel wide counts as
+// straight, so its overshoot along the chord never shows, and must not show
+// here either.
 template <typename Visit>
 void Flatten(const BezierSegment& segment, int depth, const Visit& visit) {
-    if (depth == 0 || IsFlat(segment)) {
+    if (depth == 0 || IsStraightEnough(segment)) {
         visit(segment.End);
         return;
     }
-    const auto [first, second] = Split(segment);
+    const auto [first, second] = Halves(segment);
     Flatten(first, depth - 1, visit);
     Flatten(second, depth - 1, visit);
 }

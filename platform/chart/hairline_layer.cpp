@@ -108,29 +108,22 @@ bool HairlineLayer::CutToDevice(double& x1, double& y1, double& x2, double& y2) 
         b1 += (b2 - b1) / (a2 - a1) * (bound - a1);
         a1 = bound;
     };
-    if (x1 < left_) {
-        if (x2 <= left_) return false;
-        cutEnd(x1, y1, x2, y2, left_);
-    } else if (x1 > right_) {
-        if (x2 >= right_) return false;
-        cutEnd(x1, y1, x2, y2, right_);
-    }
-    if (x2 < left_)
-        cutEnd(x2, y2, x1, y1, left_);
-    else if (x2 > right_)
-        cutEnd(x2, y2, x1, y1, right_);
-    if (y1 < top_) {
-        if (y2 <= top_) return false;
-        cutEnd(y1, x1, y2, x2, top_);
-    } else if (y1 > bottom_) {
-        if (y2 >= bottom_) return false;
-        cutEnd(y1, x1, y2, x2, bottom_);
-    }
-    if (y2 < top_)
-        cutEnd(y2, x2, y1, x1, top_);
-    else if (y2 > bottom_)
-        cutEnd(y2, x2, y1, x1, bottom_);
-    return true;
+    // Along one axis: a is compared with [low, high], b follows the piece.
+    const auto cutAlong = [&](double& a1, double& b1, double& a2, double& b2, double low, double high) {
+        if (a1 < low) {
+            if (a2 <= low) return false;
+            cutEnd(a1, b1, a2, b2, low);
+        } else if (a1 > high) {
+            if (a2 >= high) return false;
+            cutEnd(a1, b1, a2, b2, high);
+        }
+        if (a2 < low)
+            cutEnd(a2, b2, a1, b1, low);
+        else if (a2 > high)
+            cutEnd(a2, b2, a1, b1, high);
+        return true;
+    };
+    return cutAlong(x1, y1, x2, y2, left_, right_) && cutAlong(y1, x1, y2, x2, top_, bottom_);
 }
 
 // A full day covers about a million pixels: the clip's bounds are compared
