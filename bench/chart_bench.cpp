@@ -60,14 +60,19 @@ private:
     NoTimer timer_;
 };
 
-// A day's log loaded once into a chart of the picture's size.
+// A day's log loaded once into a chart of the picture's size, and laid out.
 struct LoadedChart {
-    LoadedChart(int lines, int spread) : Day(lines, spread) {
+    explicit LoadedChart(const benchmark::State& state)
+        : Day(static_cast<int>(state.range(0)), static_cast<int>(state.range(1))) {
         Chart.resize(710, 236);
         Day.Load(Chart);
+        Layout = kestova::chart::LayoutChart(Chart.size(), Points(), {}, Fonts);
     }
+    const ChartPoints& Points() const { return Chart.Series().Points(); }
     DayFixture Day;
     TChart Chart;
+    kestova::chart::ChartFonts Fonts = kestova::chart::DefaultChartFonts();
+    kestova::chart::ChartLayout Layout;
 };
 
 void Encode(const QImage& bitmap) {
@@ -84,7 +89,7 @@ void BM_Load(benchmark::State& state) {
 }
 
 void BM_Render(benchmark::State& state) {
-    LoadedChart loaded(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    LoadedChart loaded(state);
     TChart& chart = loaded.Chart;
     for (auto _ : state) benchmark::DoNotOptimize(chart.TeeCreateBitmap());
 }
@@ -92,44 +97,34 @@ void BM_Render(benchmark::State& state) {
 // The parts of drawing that grow with the number of points: which bottom
 // labels fit, and the curve's course.
 void BM_BottomLabels(benchmark::State& state) {
-    LoadedChart loaded(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-    TChart& chart = loaded.Chart;
-    const auto& points = chart.Series().Points();
-    const auto fonts = kestova::chart::DefaultChartFonts();
-    const auto layout = kestova::chart::LayoutChart(chart.size(), points, {}, fonts);
+    const LoadedChart loaded(state);
     for (auto _ : state)
-        benchmark::DoNotOptimize(kestova::chart::WrittenBottomLabels(layout, points, fonts.Labels));
+        benchmark::DoNotOptimize(
+            kestova::chart::WrittenBottomLabels(loaded.Layout, loaded.Points(), loaded.Fonts.Labels));
 }
 
 void BM_CurveCourse(benchmark::State& state) {
-    LoadedChart loaded(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-    TChart& chart = loaded.Chart;
-    const auto& points = chart.Series().Points();
-    const auto layout =
-        kestova::chart::LayoutChart(chart.size(), points, {}, kestova::chart::DefaultChartFonts());
+    const LoadedChart loaded(state);
     for (auto _ : state)
-        benchmark::DoNotOptimize(
-            kestova::chart::DenseCurvePolyline(kestova::chart::CurveDevicePoints(layout, points)));
+        benchmark::DoNotOptimize(kestova::chart::DenseCurvePolyline(
+            kestova::chart::CurveDevicePoints(loaded.Layout, loaded.Points())));
 }
 
 // The course's strokes gathered into one layer, ready to be blended.
 void BM_CurveLayer(benchmark::State& state) {
-    LoadedChart loaded(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
-    TChart& chart = loaded.Chart;
-    const auto& points = chart.Series().Points();
-    const auto layout =
-        kestova::chart::LayoutChart(chart.size(), points, {}, kestova::chart::DefaultChartFonts());
+    const LoadedChart loaded(state);
     const QVector<QPointF> course =
-        kestova::chart::DenseCurvePolyline(kestova::chart::CurveDevicePoints(layout, points));
+        kestova::chart::DenseCurvePolyline(kestova::chart::CurveDevicePoints(loaded.Layout, loaded.Points()));
     for (auto _ : state) {
-        kestova::chart::HairlineLayer layer(layout.ClipArea().toAlignedRect(), QRect(QPoint(), chart.size()));
+        kestova::chart::HairlineLayer layer(loaded.Layout.ClipArea().toAlignedRect(),
+                                            QRect(QPoint(), loaded.Chart.size()));
         layer.Stroke(course);
         benchmark::DoNotOptimize(layer.Image(kestova::chart::kOutlineColor, kestova::chart::kLineColor));
     }
 }
 
 void BM_Encode(benchmark::State& state) {
-    LoadedChart loaded(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    LoadedChart loaded(state);
     TChart& chart = loaded.Chart;
     const QImage bitmap = chart.TeeCreateBitmap();
     for (auto _ : state) Encode(bitmap);

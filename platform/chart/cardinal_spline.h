@@ -33,17 +33,20 @@ QVector<QPointF> CardinalSplinePolyline(const QVector<QPointF>& points, double t
 struct BezierSegment {
     QPointF Start, First, Second, End;
 };
+// The segment from start to end between its neighbours before and after.
 // Inline: a full day's dense curve asks for 86,400 of them.
+inline BezierSegment SplineSegmentBetween(QPointF before, QPointF start, QPointF end, QPointF after,
+                                          double tension = kSeriesTension) {
+    const double factor = tension / 3.0;
+    return {start, start + (end - before) * factor, end - (after - start) * factor, end};
+}
+
 inline BezierSegment SplineSegment(const QVector<QPointF>& points, qsizetype i,
                                    double tension = kSeriesTension) {
     const qsizetype n = points.size();
-    const double factor = tension / 3.0;
     const QPointF* data = points.constData();
-    const QPointF& before = data[i > 0 ? i - 1 : 0];
-    const QPointF& start = data[i];
-    const QPointF& end = data[i + 1];
-    const QPointF& after = data[i + 2 < n ? i + 2 : n - 1];
-    return {start, start + (end - before) * factor, end - (after - start) * factor, end};
+    return SplineSegmentBetween(data[i > 0 ? i - 1 : 0], data[i], data[i + 1],
+                                data[i + 2 < n ? i + 2 : n - 1], tension);
 }
 
 // Whether the raster engine's cosmetic stroker takes the segment for a

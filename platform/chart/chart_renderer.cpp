@@ -76,7 +76,7 @@ void DrawCurve(QPainter& painter, const ChartLayout& layout, const ChartPoints& 
         layer.Stroke(density >= kDenseCurveDensity ? DenseCurvePolyline(device)
                                                    : CardinalSplinePolyline(CurvePoints(layout, points)));
         const QImage image = layer.Image(kOutlineColor, kLineColor);
-        if (!image.isNull()) painter.drawImage(layer.Origin(), image);
+        if (!image.isNull()) painter.drawImage(image.offset(), image);
         return;
     }
     const QPainterPath curve = CardinalSpline(CurvePoints(layout, points));

@@ -81,18 +81,16 @@ QVector<QPointF> PolylineOf(const Points& points, int slicesPerPixel) {
     slice.push_back(points[0]);
     const auto sliceOf = [&](QPointF point) { return std::floor(point.x() * slicesPerPixel); };
     double currentSlice = sliceOf(points[0]);
-    // The segments as SplineSegment makes them, each point worked out once:
+    // The segments SplineSegment makes, each point worked out once:
     // the window holds points i - 1 to i + 2, the ends standing in for their
     // missing neighbours.
-    const double factor = kSeriesTension / 3.0;
     QPointF before = points[0], start = points[0], end = points[1], after = points[n > 2 ? 2 : 1];
     for (qsizetype i = 0; i + 1 < n; ++i) {
         if (i > 0) {
             before = start, start = end, end = after;
             after = i + 2 < n ? points[i + 2] : after;
         }
-        const BezierSegment segment{start, start + (end - before) * factor, end - (after - start) * factor,
-                                    end};
+        const BezierSegment segment = SplineSegmentBetween(before, start, end, after);
         // A segment belongs to the slice it starts in: at a few hundredths of
         // a pixel wide it hardly reaches into the next. The slice is the same
         // while x * slicesPerPixel stays in [currentSlice, currentSlice + 1),

@@ -255,10 +255,6 @@ std::vector<HairlineLayer::Rows> HairlineLayer::TouchedRows() const {
     return columns;
 }
 
-QRect HairlineLayer::Touched() const {
-    return TouchedArea(TouchedRows());
-}
-
 QRect HairlineLayer::TouchedArea(const std::vector<Rows>& columns) const {
     int left = clip_.width(), right = -1, top = clip_.height(), bottom = -1;
     for (int column = 0; column < static_cast<int>(columns.size()); ++column) {
@@ -268,10 +264,6 @@ QRect HairlineLayer::TouchedArea(const std::vector<Rows>& columns) const {
     }
     if (right < 0) return QRect();
     return QRect(clip_.left() + left, clip_.top() + top, right - left + 1, bottom - top + 1);
-}
-
-QPoint HairlineLayer::Origin() const {
-    return Touched().topLeft();
 }
 
 QImage HairlineLayer::Image(const QColor& under, const QColor& over) const {
@@ -296,6 +288,7 @@ QImage HairlineLayer::Image(const QColor& under, const QColor& over) const {
     }
     QImage image(touched.size(), QImage::Format_ARGB32_Premultiplied);
     if (image.isNull()) return image;
+    image.setOffset(touched.topLeft());
     // Column by column, as the light is kept, and only where some piece
     // passed: a day's curve at one point a minute leaves most of it clear.
     image.fill(Qt::transparent);

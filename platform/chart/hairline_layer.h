@@ -34,10 +34,10 @@ public:
     void Stroke(const QVector<QPointF>& polyline);
 
     // The strokes drawn once in `under`, then once more in `over` along the
-    // same course, as a premultiplied image to draw at Origin() with the
-    // painter's source-over mode. Null when no pixel was touched.
+    // same course, as a premultiplied image of the pixels touched, to draw at
+    // its offset() with the painter's source-over mode. Null when no pixel
+    // was touched.
     QImage Image(const QColor& under, const QColor& over) const;
-    QPoint Origin() const;
 
     // The share of what lies beneath the strokes that still shows through a
     // pixel after one stroke: 1 where no piece passed, 0 under full cover.
@@ -52,12 +52,11 @@ private:
     // and (x, y + 1), by their coverages 0..255.
     void CoverAcross(int y, int x, int first, int second);
     void CoverDown(int x, int y, int first, int second);
-    // The smallest rectangle holding every pixel some piece covered, and the
-    // rows of each column of the clip from the first such pixel to the last.
+    // The rows of each column of the clip from the first pixel some piece
+    // covered to the last, and the smallest rectangle holding them all.
     struct Rows {
         int First = 0, Last = -1;
     };
-    QRect Touched() const;
     std::vector<Rows> TouchedRows() const;
     QRect TouchedArea(const std::vector<Rows>& columns) const;
 

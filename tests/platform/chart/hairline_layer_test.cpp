@@ -48,7 +48,7 @@ QImage StrokedByLayer(const QVector<QPointF>& polyline) {
     HairlineLayer layer(kClip, QRect(QPoint(0, 0), kDevice));
     layer.Stroke(polyline);
     const QImage strokes = layer.Image(kUnder, kOver);
-    if (!strokes.isNull()) QPainter(&image).drawImage(layer.Origin(), strokes);
+    if (!strokes.isNull()) QPainter(&image).drawImage(strokes.offset(), strokes);
     return image;
 }
 
@@ -120,7 +120,8 @@ TEST(HairlineLayer, NothingOutsideTheClipAndNothingForNoPiece) {
     // A piece through the clip leaves every pixel outside it as it was.
     HairlineLayer layer(kClip, QRect(QPoint(0, 0), kDevice));
     layer.Stroke({{0, 0}, {119, 79}});
-    EXPECT_TRUE(kClip.contains(QRect(layer.Origin(), layer.Image(kUnder, kOver).size())));
+    const QImage strokes = layer.Image(kUnder, kOver);
+    EXPECT_TRUE(kClip.contains(QRect(strokes.offset(), strokes.size())));
     EXPECT_EQ(layer.Transmittance(5, 3), 1.0);
     EXPECT_LT(layer.Transmittance(40, 27), 1.0);
 }
