@@ -19,6 +19,11 @@ public:
     virtual void Reserve(qsizetype /*count*/) {}
     // Appends a point at the next horizontal position (0, 1, 2, ...).
     virtual void Add(double value, const QString& label, uint32_t color) = 0;
+    // Appends count points with the same label, as count calls of Add do; a
+    // series that can take them at once spares a call for each.
+    virtual void AddRun(const double* values, qsizetype count, const QString& label, uint32_t color) {
+        for (qsizetype i = 0; i < count; ++i) Add(values[i], label, color);
+    }
 };
 
 class TimerSwitch {

@@ -1,7 +1,6 @@
 #include "core/day_series_loader.h"
 
 #include "core/ascii_scan.h"
-#include "core/control_trim.h"
 #include "core/day_log.h"
 #include "core/errors.h"
 #include "core/line_split.h"
@@ -11,38 +10,33 @@
 #include <QStringList>
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace kestova {
 
 namespace {
-
-// Characters at 1-based positions [from, from + count), as many as the line has.
-template <typename View>
-View Characters(View line, qsizetype from, qsizetype count) {
-    if (line.size() < from) return View();
-    return line.sliced(from - 1, std::min(count, line.size() - from + 1));
-}
 
 bool IsDigit(char16_t c) {
     return c >= u'0' && c <= u'9';
 }
 
 // A value the log itself writes: an optional sign and up to nine digits.
-template <typename View>
-std::optional<double> PlainInteger(View text) {
-    qsizetype i = (!text.isEmpty() && (text[0].unicode() == u'-' || text[0].unicode() == u'+')) ? 1 : 0;
-    const qsizetype digits = text.size() - i;
-    if (digits <= 0 || digits > 9) return std::nullopt;
+template <typename Unit>
+std::optional<double> PlainInteger(const Unit* from, const Unit* to) {
+    const bool negative = from < to && *from == Unit('-');
+    const Unit* digit = from + ((negative || (from < to && *from == Unit('+'))) ? 1 : 0);
+    if (to - digit <= 0 || to - digit > 9) return std::nullopt;
     int value = 0;
-    for (; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        if (!IsDigit(c)) return std::nullopt;
-        value = value * 10 + (c - u'0');
+    for (; digit < to; ++digit) {
+        if (*digit < Unit('0') || *digit > Unit('9')) return std::nullopt;
+        value = value * 10 + (*digit - Unit('0'));
     }
-    return text[0].unicode() == u'-' ? -double(value) : double(value);
+    return negative ? -double(value) : double(value);
 }
 
 // The separator in force: one character as it stands, "." for a longer
@@ -67,17 +61,6 @@ long long DecimalMagnitude(const std::string& integerDigits, const std::string& 
     return exponent - static_cast<long long>(firstFraction == std::string::npos ? 0 : firstFraction) - 1;
 }
 
-// The body of a file whose characters are its bytes one for one: ASCII after
-// a UTF-8 mark or without a mark, for the system code page is UTF-8 or
-// Latin-1 and both read ASCII so.
-std::optional<QByteArrayView> AsciiBody(const QByteArray& bytes) {
-    const TextEncoding encoding = EncodingOf(bytes);
-    if (encoding != TextEncoding::Utf8 && encoding != TextEncoding::SystemDefault) return std::nullopt;
-    const QByteArrayView body = QByteArrayView(bytes).sliced(ByteOrderMark(encoding).size());
-    if (!IsAscii(body)) return std::nullopt;
-    return body;
-}
-
 // No more points than this are reserved ahead: a day at a 1 s interval has
 // 86,400 lines, and a large file of anything else must not make the series
 // take memory it never fills.
@@ -89,34 +72,165 @@ qsizetype EstimatedLineCount(qsizetype characters) {
     return std::min(characters / 20 + 1, kMostReservedPoints);
 }
 
-// Whether a line's label text is the label made last. Five characters
-// compared in place: most lines share the label of the line before.
-template <typename View>
-bool IsSameText(View text, const QString& label) {
-    if (text.size() != label.size()) return false;
-    const QChar* const characters = label.constData();
-    for (qsizetype i = 0; i < text.size(); ++i)
-        if (text[i].unicode() != characters[i].unicode()) return false;
-    return true;
-}
+// The points of a text's lines, one line at a time, in units of type Unit
+// (char16_t for UTF-16, char for bytes that are their own characters). A
+// day at a 1 s interval is 86,400 lines, 60 to a label: the points of a run
+// of lines with one label go to the series together.
+template <typename Unit>
+class DayLinePoints {
+public:
+    DayLinePoints(const QString& decimalSeparator, DaySeriesSink& series)
+        : decimalSeparator_(decimalSeparator), series_(series) {}
 
-// Adds a point for every line of [begin, end), read through views of type View
-// (QStringView over UTF-16, QLatin1StringView over ASCII bytes).
-template <typename View, typename Unit>
+    // Adds the point of a line (without its break).
+    void Line(const Unit* line, qsizetype length) {
+        // Characters 12-16 and 21-25, as many as the line has, trimmed.
+        const auto [labelFrom, labelTo] = Trimmed(line, length, 12, 5);
+        const auto [valueFrom, valueTo] = Trimmed(line, length, 21, 5);
+        if (!IsLabel(labelFrom, labelTo)) {
+            Flush();
+            labelSize_ = labelTo - labelFrom;
+            std::copy(labelFrom, labelTo, labelUnits_);
+            label_ = MakeString(labelFrom, labelTo);
+        }
+        if (const std::optional<double> plain = PlainInteger(valueFrom, valueTo)) {
+            run_.push_back(*plain);
+            if (run_.size() == kLongestRun) Flush();
+            return;
+        }
+        // A value that may not be a number: the points before it are in the
+        // series whatever becomes of it.
+        Flush();
+        const double value = StrToFloat(MakeString(valueFrom, valueTo), decimalSeparator_);
+        series_.Add(value, label_, clTeeColor);
+    }
+
+    // Hands the points not yet added to the series.
+    void Flush() {
+        if (run_.empty()) return;
+        series_.AddRun(run_.data(), static_cast<qsizetype>(run_.size()), label_, clTeeColor);
+        run_.clear();
+    }
+
+private:
+    // So many points at the most wait for their run's end.
+    static constexpr size_t kLongestRun = 1024;
+
+    using Range = std::pair<const Unit*, const Unit*>;
+
+    static bool IsControl(Unit unit) { return static_cast<std::make_unsigned_t<Unit>>(unit) <= 32; }
+
+    // The characters at 1-based positions [from, from + count) that the line
+    // has, without the characters of code 32 or less at either end.
+    static Range Trimmed(const Unit* line, qsizetype length, qsizetype from, qsizetype count) {
+        const Unit* first = line + std::min(length, from - 1);
+        const Unit* last = line + std::min(length, from - 1 + count);
+        while (first < last && IsControl(*first)) ++first;
+        while (last > first && IsControl(last[-1])) --last;
+        return {first, last};
+    }
+
+    static QString MakeString(const Unit* from, const Unit* to) {
+        if constexpr (sizeof(Unit) == 1)
+            return QString::fromLatin1(from, to - from);
+        else
+            return QString(reinterpret_cast<const QChar*>(from), to - from);
+    }
+
+    // Whether the label text is the label made last, compared in place.
+    bool IsLabel(const Unit* from, const Unit* to) const {
+        if (to - from != labelSize_) return false;
+        // At most five units: a call to memcmp would cost more than they do.
+        for (qsizetype i = 0; i < labelSize_; ++i)
+            if (from[i] != labelUnits_[i]) return false;
+        return true;
+    }
+
+    const QString& decimalSeparator_;
+    DaySeriesSink& series_;
+    QString label_;
+    Unit labelUnits_[5] = {};
+    qsizetype labelSize_ = 0;  // an empty label before the first line's
+    std::vector<double> run_;
+};
+
+// Adds a point for every line of [begin, end).
+template <typename Unit>
 void AddLinePoints(const Unit* begin, const Unit* end, const QString& decimalSeparator,
                    DaySeriesSink& series) {
     series.Reserve(EstimatedLineCount(end - begin));
-    // A label repeats for every point of its minute: shared, it is allocated once.
-    QString label;
-    ForEachLine(begin, end, [&](const Unit* start, qsizetype length) {
-        const View line(start, length);
-        const View valueText = TrimControls(Characters(line, 21, 5));
-        const std::optional<double> plain = PlainInteger(valueText);
-        const double value = plain ? *plain : StrToFloat(valueText.toString(), decimalSeparator);
-        const View labelText = TrimControls(Characters(line, 12, 5));
-        if (!IsSameText(labelText, label)) label = labelText.toString();
-        series.Add(value, label, clTeeColor);
-    });
+    DayLinePoints<Unit> points(decimalSeparator, series);
+    ForEachLine(begin, end, [&](const Unit* start, qsizetype length) { points.Line(start, length); });
+    points.Flush();
+}
+
+// What a log's bytes are read in: big enough that a read costs little beside
+// its parsing, small enough to stay in the cache.
+constexpr qsizetype kPieceSize = 64 * 1024;
+
+// The index just after the last line break of [0, size) that surely ends a
+// line, 0 if there is none: a CR at the very end may be the first half of a
+// CR LF whose LF is still to be read.
+qsizetype EndOfWholeLines(const char* bytes, qsizetype size) {
+    for (qsizetype i = size; i > 0; --i) {
+        const char unit = bytes[i - 1];
+        if (unit == '\n') return i;
+        if (unit == '\r' && i < size) return i;
+    }
+    return 0;
+}
+
+// Adds the points of a log whose characters are its bytes one for one,
+// reading it a piece at a time: ASCII after a UTF-8 mark or without a mark,
+// for the system code page is UTF-8 or Latin-1 and both read ASCII so. Returns false, having added nothing of a
+// piece that holds other bytes, when the file is not such a log: it must be
+// decoded whole then.
+bool AddAsciiLogPoints(TextFileReader& reader, const QString& decimalSeparator, DaySeriesSink& series) {
+    QByteArray buffer(kPieceSize, Qt::Uninitialized);
+    qsizetype kept = 0;  // the unfinished line at the buffer's start
+    bool markRead = false, ended = false;
+    DayLinePoints<char> points(decimalSeparator, series);
+    for (;;) {
+        // A line longer than the buffer doubles it.
+        if (kept == buffer.size()) buffer.resize(2 * buffer.size());
+        const qsizetype count = reader.Read(buffer.data() + kept, buffer.size() - kept);
+        const bool atEnd = count == 0;
+        if (!IsAscii(QByteArrayView(buffer.constData() + kept, count)) && markRead) return false;
+        qsizetype filled = kept + count;
+        const char* text = buffer.constData();
+        if (!markRead) {
+            // The mark decides: wait for its three bytes, or the end.
+            if (filled < 3 && !atEnd) {
+                kept = filled;
+                continue;
+            }
+            const QByteArrayView start(text, filled);
+            const TextEncoding encoding = EncodingOf(start);
+            if (encoding != TextEncoding::Utf8 && encoding != TextEncoding::SystemDefault) return false;
+            const qsizetype mark = ByteOrderMark(encoding).size();
+            if (!IsAscii(start.sliced(mark))) return false;
+            text += mark;
+            filled -= mark;
+            markRead = true;
+            series.Reserve(EstimatedLineCount(std::max<qsizetype>(reader.SizeHint() - mark, 0)));
+        }
+        if (ended) {
+            // A NUL ended the text: the rest is only checked.
+        } else if (atEnd || std::memchr(text, '\0', static_cast<size_t>(filled))) {
+            ForEachLine(text, text + filled, [&](const char* start, qsizetype length) { points.Line(start, length); });
+            ended = true;
+        } else {
+            const qsizetype whole = EndOfWholeLines(text, filled);
+            ForEachLine(text, text + whole, [&](const char* start, qsizetype length) { points.Line(start, length); });
+            text += whole;
+            filled -= whole;
+        }
+        if (atEnd) break;
+        kept = ended ? 0 : filled;
+        if (kept > 0 && text != buffer.constData()) std::memmove(buffer.data(), text, static_cast<size_t>(kept));
+    }
+    points.Flush();
+    return true;
 }
 
 }  // namespace
@@ -124,7 +238,7 @@ void AddLinePoints(const Unit* begin, const Unit* end, const QString& decimalSep
 double StrToFloat(const QString& text, const QString& decimalSeparator) {
     // The log's own values are short integers: read them without the general
     // conversion, which a full day asks for 86,400 times.
-    if (const std::optional<double> value = PlainInteger(QStringView(text))) return *value;
+    if (const std::optional<double> value = PlainInteger(text.utf16(), text.utf16() + text.size())) return *value;
     const QChar separator = EffectiveSeparator(decimalSeparator);
     const auto invalid = [&] { return EConvertError::InvalidFloat(text); };
 
@@ -172,7 +286,7 @@ double StrToFloat(const QString& text, const QString& decimalSeparator) {
 }
 
 void AddDayPoints(QStringView text, const QString& decimalSeparator, DaySeriesSink& series) {
-    AddLinePoints<QStringView>(text.utf16(), text.utf16() + text.size(), decimalSeparator, series);
+    AddLinePoints(text.utf16(), text.utf16() + text.size(), decimalSeparator, series);
 }
 
 void LoadDayChart(const QString& executableFolder, const QDateTime& date, const QString& decimalSeparator,
@@ -184,15 +298,14 @@ void LoadDayChart(const QString& executableFolder, const QDateTime& date, const 
         // A folder of that name is no log file either.
         const QFileInfo file(path);
         if (file.exists() && !file.isDir()) {
-            QByteArray bytes = ReadWholeFile(path);
-            // A log as the program writes it is read from its bytes, without
-            // a decoded copy twice their size.
-            if (const std::optional<QByteArrayView> body = AsciiBody(bytes)) {
-                AddLinePoints<QLatin1StringView>(body->data(), body->data() + body->size(), decimalSeparator,
-                                                 series);
-            } else {
-                // The bytes are done with once decoded.
-                AddDayPoints(DecodeText(std::exchange(bytes, QByteArray())).Text, decimalSeparator, series);
+            TextFileReader reader(path);
+            // A log as the program writes it is read from its bytes, a piece
+            // at a time, without a decoded copy twice their size.
+            if (!AddAsciiLogPoints(reader, decimalSeparator, series)) {
+                // Found to be something else after some of its points: they
+                // are read again with the rest.
+                series.Clear();
+                AddDayPoints(DecodeText(reader.ReadWhole()).Text, decimalSeparator, series);
             }
         }
     } catch (...) {

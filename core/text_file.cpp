@@ -53,41 +53,51 @@ QByteArray ByteOrderMark(TextEncoding encoding) {
     return {};
 }
 
-QByteArray ReadWholeFile(const QString& path) {
-    const QString full = FullPath(path);
+TextFileReader::TextFileReader(const QString& path) : path_(FullPath(path)) {
     // Non-blocking, so that a FIFO of that name cannot hold the thread; only a
     // regular file is read.
-    FileDescriptor file(::open(NativePath(full).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (!file.IsOpen()) throw EFOpenError(full, SystemErrorDescription(errno));
+    file_.Reset(::open(NativePath(path_).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (!file_.IsOpen()) throw EFOpenError(path_, SystemErrorDescription(errno));
     // Others may read the file meanwhile, nobody may be writing it.
-    if (const int error = LockFile(file.Get(), LOCK_SH | LOCK_NB))
-        throw EFOpenError(full, SystemErrorDescription(error));
+    if (const int error = LockFile(file_.Get(), LOCK_SH | LOCK_NB))
+        throw EFOpenError(path_, SystemErrorDescription(error));
 
     struct stat status {};
-    if (::fstat(file.Get(), &status) != 0) throw EFOpenError(full, SystemErrorDescription(errno));
-    if (S_ISDIR(status.st_mode)) throw EFOpenError(full, SystemErrorDescription(EISDIR));
-    if (!S_ISREG(status.st_mode)) throw EFOpenError(full, SystemErrorDescription(EINVAL));
+    if (::fstat(file_.Get(), &status) != 0) throw EFOpenError(path_, SystemErrorDescription(errno));
+    if (S_ISDIR(status.st_mode)) throw EFOpenError(path_, SystemErrorDescription(EISDIR));
+    if (!S_ISREG(status.st_mode)) throw EFOpenError(path_, SystemErrorDescription(EINVAL));
+    sizeHint_ = static_cast<qsizetype>(std::max<off_t>(status.st_size, 0));
+}
 
+qsizetype TextFileReader::Read(char* into, qsizetype room) {
+    for (;;) {
+        const ssize_t count = ::read(file_.Get(), into, static_cast<size_t>(room));
+        if (count >= 0) return count;
+        if (errno != EINTR) throw EFOpenError(path_, SystemErrorDescription(errno));
+    }
+}
+
+QByteArray TextFileReader::ReadWhole() {
+    if (::lseek(file_.Get(), 0, SEEK_SET) != 0) throw EFOpenError(path_, SystemErrorDescription(errno));
     // Read straight into the array, sized from the file's size: one
     // allocation and no copy on the way. The byte beyond that size takes the
     // read that finds the end. The size is only a hint: the file may have
     // changed since, and some files (in /proc) say 0 and hold text.
-    QByteArray bytes(std::max<qsizetype>(status.st_size, 0) + 1, Qt::Uninitialized);
+    QByteArray bytes(sizeHint_ + 1, Qt::Uninitialized);
     qsizetype filled = 0;
     for (;;) {
         if (filled == bytes.size()) bytes.resize(filled + std::max(filled, kSmallestGrowth));
-        const ssize_t count =
-            ::read(file.Get(), bytes.data() + filled, static_cast<size_t>(bytes.size() - filled));
-        if (count < 0) {
-            if (errno == EINTR) continue;
-            throw EFOpenError(full, SystemErrorDescription(errno));
-        }
+        const qsizetype count = Read(bytes.data() + filled, bytes.size() - filled);
         if (count == 0) break;
         filled += count;
     }
     if (filled == 0) return {};
     bytes.resize(filled);
     return bytes;
+}
+
+QByteArray ReadWholeFile(const QString& path) {
+    return TextFileReader(path).ReadWhole();
 }
 
 TextEncoding EncodingOf(QByteArrayView bytes) {

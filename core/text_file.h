@@ -3,6 +3,8 @@
 // encoding on reading and is written again on writing; a file without one is
 // in the system's 8-bit default code page.
 
+#include "core/file_descriptor.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -25,6 +27,30 @@ struct DecodedText {
 // The whole file, read under a shared lock (others may read, not write).
 // Throws EFOpenError.
 QByteArray ReadWholeFile(const QString& path);
+
+// A file opened as ReadWholeFile opens it (the same checks, errors and
+// shared lock, held while the reader lives), for reading a piece at a time:
+// a reader that keeps only its current piece spares a new process the pages
+// of a whole copy of a large file.
+class TextFileReader {
+public:
+    // Throws EFOpenError.
+    explicit TextFileReader(const QString& path);
+
+    // The file's size when it was opened: a hint only, it may change.
+    qsizetype SizeHint() const { return sizeHint_; }
+    // Reads the next bytes into [into, into + room); 0 at the end of the
+    // file. Throws EFOpenError.
+    qsizetype Read(char* into, qsizetype room);
+    // The whole file from its first byte, as ReadWholeFile gives it,
+    // wherever earlier reads left off. Throws EFOpenError.
+    QByteArray ReadWhole();
+
+private:
+    QString path_;
+    FileDescriptor file_;
+    qsizetype sizeHint_ = 0;
+};
 
 // The encoding that the bytes' mark names; SystemDefault without one.
 TextEncoding EncodingOf(QByteArrayView bytes);

@@ -25,6 +25,7 @@ public:
     void Clear() override;
     void Reserve(qsizetype count) override;
     void Add(double value, const QString& label, uint32_t color) override;
+    void AddRun(const double* values, qsizetype count, const QString& label, uint32_t color) override;
     int Count() const { return static_cast<int>(points_.size()); }
     const ChartPoints& Points() const { return points_; }
     QColor SeriesColor() const { return QColor(153, 153, 255); }

@@ -32,12 +32,15 @@ public:
     ChartPoint front() const { return (*this)[0]; }
 
     void append(const ChartPoint& point) { Append(point.Value, point.Label); }
-    void Append(double value, const QString& label) {
-        if (labels_.isEmpty() || labels_.constLast() != label) {
+    void Append(double value, const QString& label) { AppendRun(&value, 1, label); }
+    void AppendRun(const double* values, qsizetype count, const QString& label) {
+        // A label shared with the last run's is equal without comparing it.
+        if (labels_.isEmpty() || (!labels_.constLast().isSharedWith(label) && labels_.constLast() != label)) {
             starts_.append(values_.size());
             labels_.append(label);
         }
-        values_.append(value);
+        using Position = QVector<double>::const_iterator;
+        values_.append(Position(values), Position(values + count));
     }
     void reserve(qsizetype count) { values_.reserve(count); }
     void clear() {

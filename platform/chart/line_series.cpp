@@ -18,3 +18,9 @@ void TLineSeries::Add(double value, const QString& label, uint32_t /*color*/) {
     points_.Append(value, label);
     if (OnChanged) OnChanged();
 }
+
+void TLineSeries::AddRun(const double* values, qsizetype count, const QString& label, uint32_t /*color*/) {
+    if (count <= 0) return;
+    points_.AppendRun(values, count, label);
+    if (OnChanged) OnChanged();
+}

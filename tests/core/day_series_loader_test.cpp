@@ -276,6 +276,30 @@ QByteArray Bytes(const char (&text)[N]) {
     return QByteArray(text, N - 1);  // NULs included
 }
 
+// A log read a piece at a time must not see the pieces: lines are put across
+// the reader's 64 KiB boundaries here. The first line is padded with blanks
+// after its value so that the line break that follows starts at byte `at`.
+QByteArray PaddedLinesWithBreakAt(qsizetype at, const QByteArray& lineBreak, const QByteArray& after) {
+    QByteArray bytes = "2013/10/14 08:05:09 15";
+    bytes += QByteArray(at - bytes.size(), ' ');
+    bytes += lineBreak;
+    for (int second = 0; second < 4000; ++second)
+        bytes += QString::asprintf("2013/10/14 08:%02d:%02d %d\r\n", 6 + second / 60 % 50, second % 60, second % 97)
+                     .toLatin1();
+    return bytes + after;
+}
+
+QByteArray ManyLines(int count, const char* lineBreak = "\r\n") {
+    QByteArray bytes;
+    for (int i = 0; i < count; ++i)
+        bytes += QString::asprintf("2013/10/14 %02d:%02d:%02d %d", i / 3600 % 24, i / 60 % 60, i % 60, i % 1000)
+                     .toLatin1() +
+                 lineBreak;
+    return bytes;
+}
+
+constexpr qsizetype kPiece = 64 * 1024;
+
 const BytesCase kBytesCases[] = {
     {"CrLf", "2013/10/14 08:05:09 15\r\n2013/10/14 08:05:10 16\r\n2013/10/14 08:06:00 -1\r\n"},
     {"Lf", "2013/10/14 08:05:09 15\n2013/10/14 08:05:10 16\n2013/10/14 08:06:00 -1\n"},
@@ -320,6 +344,22 @@ const BytesCase kBytesCases[] = {
      "6:09 16\r\n"},
     {"Utf16LittleEndian", Utf16("2013/10/14 08:05:09 15\r\n2013/10/14 08:06:09 1.5\n", true)},
     {"Utf16BigEndian", Utf16("2013/10/14 08:05:09 15\r2013/10/14 08:06:09 x\r\n", false)},
+    {"CrLfSplitBetweenPieces", PaddedLinesWithBreakAt(kPiece - 1, "\r\n", "")},
+    {"LoneCrEndingAPiece", PaddedLinesWithBreakAt(kPiece - 1, "\r", "")},
+    {"LfEndingAPiece", PaddedLinesWithBreakAt(kPiece - 1, "\n", "")},
+    {"LoneCrStartingAPiece", PaddedLinesWithBreakAt(kPiece, "\r", "")},
+    {"EmptyLineAfterCrEndingAPiece", PaddedLinesWithBreakAt(kPiece - 1, "\r\n\r\n", "")},
+    {"LineLongerThanAPiece", PaddedLinesWithBreakAt(3 * kPiece + 5, "\r\n", "")},
+    {"ManyPiecesOfLoneCrs", ManyLines(20000, "\r")},
+    {"ManyPiecesWithMarkNoFinalBreak", "\xEF\xBB\xBF" + ManyLines(20000).chopped(2)},
+    {"NonAsciiInALaterPiece", ManyLines(10000) + "2013/10/14 \xC3\xA9" "8:06:09 16\r\n" + ManyLines(10)},
+    {"NonAsciiAtTheVeryEnd", ManyLines(10000) + "\x80"},
+    {"NulInALaterPiece", ManyLines(10000) + Bytes("2013/10/14 08:06:09 1\0" "5\r\n") + ManyLines(10)},
+    {"NonAsciiAfterANulInALaterPiece", ManyLines(10000) + Bytes("\0") + ManyLines(5000) + "\xFF\r\n"},
+    {"DecimalValueInALaterPiece", ManyLines(10000) + "2013/10/14 08:05:10 1.5\r\n" + ManyLines(10)},
+    {"LettersForValueInALaterPiece", ManyLines(10000) + "2013/10/14 23:59:59 abc\r\n" + ManyLines(10)},
+    // More points than the loader hands over at once, all with one label.
+    {"LongRunOfOneLabel", QByteArray("2013/10/14 08:05:09 15\r\n").repeated(5000)},
 };
 
 void PrintTo(const BytesCase& c, std::ostream* os) {

@@ -29,4 +29,23 @@ TEST(ChartPoints, EveryPointKeepsItsValueAndLabelAcrossRuns) {
     EXPECT_EQ(points.RunEnd(0), 1);
 }
 
+// Points added a run at a time are the same points: a label equal to the
+// last one continues its run whether or not it is the same string object.
+TEST(ChartPoints, RunsAddedAtOnceJoinOnlyEqualLabels) {
+    const double values[] = {1, 2, 3, 4, 5};
+    const QString minute = "08:05";
+    ChartPoints points;
+    points.AppendRun(values, 2, minute);
+    points.AppendRun(values + 2, 1, minute);                  // the same string
+    points.AppendRun(values + 3, 1, QString("08:0") + "5");  // an equal one
+    points.AppendRun(values + 4, 1, "08:06");
+    ASSERT_EQ(points.size(), 5);
+    const qsizetype runEnds[] = {4, 4, 4, 4, 5};
+    for (qsizetype i = 0; i < points.size(); ++i) {
+        EXPECT_EQ(points.Value(i), values[i]) << i;
+        EXPECT_EQ(points.RunEnd(i), runEnds[i]) << i;
+    }
+    EXPECT_EQ(points.Label(4), "08:06");
+}
+
 }  // namespace
