@@ -187,25 +187,39 @@ void HairlineLayer::StrokeSteep(const PieceWalk& walk) {
             // nearly all rows of a steep piece do: it moves less than a
             // column per row. The light kept is second * 257 / 65536 in the
             // first column and (255 - second) * 257 / 65536 in the second.
-            const int step = static_cast<int>(walk.Step);
-            const __m128i lowSteps = _mm_set_epi32(3 * step, 2 * step, step, 0);
-            const __m128i highSteps = _mm_add_epi32(lowSteps, _mm_set1_epi32(4 * step));
+            // A block whose rows reach into the next column goes row by row.
+            // Each run of blocks within one column is counted out first, so
+            // the blocks themselves compare nothing; the lanes hold the low
+            // 16 bits of the rows' minor positions, whose high byte is the
+            // second pixel's share.
+            const int64_t step = walk.Step;
+            const __m128i lanes = _mm_set_epi16(7, 6, 5, 4, 3, 2, 1, 0);
+            const __m128i laneSteps = _mm_mullo_epi16(lanes, _mm_set1_epi16(static_cast<short>(step)));
+            const __m128i blockStep = _mm_set1_epi16(static_cast<short>(8 * step));
             const __m128i levels = _mm_set1_epi16(257), all = _mm_set1_epi16(-1);
-            for (; y + 8 <= end; y += 8, minor += 8 * walk.Step) {
-                const int64_t column = minor >> 16;
-                if (((minor + 7 * walk.Step) >> 16) != column) {
-                    for (int k = 0; k < 8; ++k) row(y + k, minor + k * walk.Step);
+            while (y + 8 <= end) {
+                const int64_t column = minor >> 16, within = minor - (column << 16);
+                // The last row from here still in this column.
+                const int64_t lastRow = step > 0 ? (65535 - within) / step : step < 0 ? within / -step : end - y;
+                const int blocks = static_cast<int>(std::min<int64_t>(lastRow < 7 ? 0 : (lastRow - 7) / 8 + 1,
+                                                                       (end - y) / 8));
+                if (blocks == 0) {
+                    for (int k = 0; k < 8; ++k) row(y + k, minor + k * step);
+                    y += 8, minor += 8 * step;
                     continue;
                 }
-                const __m128i within = _mm_set1_epi32(static_cast<int>(minor - (column << 16)));
-                const __m128i seconds = _mm_packs_epi32(_mm_srli_epi32(_mm_add_epi32(within, lowSteps), 8),
-                                                        _mm_srli_epi32(_mm_add_epi32(within, highSteps), 8));
-                const __m128i firstKept = _mm_mullo_epi16(seconds, levels);
-                auto* pixel = reinterpret_cast<__m128i*>(origin + static_cast<int>(column) * height + y);
-                auto* next =
-                    reinterpret_cast<__m128i*>(origin + static_cast<int>(column) * height + height + y);
-                _mm_storeu_si128(pixel, _mm_mulhi_epu16(_mm_loadu_si128(pixel), firstKept));
-                _mm_storeu_si128(next, _mm_mulhi_epu16(_mm_loadu_si128(next), _mm_sub_epi16(all, firstKept)));
+                __m128i fractions =
+                    _mm_add_epi16(_mm_set1_epi16(static_cast<short>(static_cast<uint16_t>(minor))), laneSteps);
+                auto* pixel = origin + static_cast<int>(column) * height + y;
+                for (uint16_t* const last = pixel + 8 * blocks; pixel != last; pixel += 8) {
+                    const __m128i firstKept = _mm_mullo_epi16(_mm_srli_epi16(fractions, 8), levels);
+                    auto* const first = reinterpret_cast<__m128i*>(pixel);
+                    auto* const next = reinterpret_cast<__m128i*>(pixel + height);
+                    _mm_storeu_si128(first, _mm_mulhi_epu16(_mm_loadu_si128(first), firstKept));
+                    _mm_storeu_si128(next, _mm_mulhi_epu16(_mm_loadu_si128(next), _mm_xor_si128(all, firstKept)));
+                    fractions = _mm_add_epi16(fractions, blockStep);
+                }
+                y += 8 * blocks, minor += 8 * blocks * step;
             }
 #endif
             for (; y < end; ++y, minor += walk.Step) row(y, minor);
