@@ -69,6 +69,7 @@ done
 # --- Part 2: the peer tools on the same work ---------------------------------
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN{ if (b > 0) printf "%.3f", a / b; else print "?" }'; }
 field() { sed -n "s/.*$1=\([0-9.]*\).*/\1/p"; }
+median() { sort -n | awk '{v[NR] = $1} END { if (NR) print v[int((NR + 1) / 2)] }'; }
 
 printf '\n%-58s %12s %12s %10s %s\n' "work" "ours (us)" "peer (us)" "ratio" "goal"
 printf '%.0s-' {1..100}; echo
@@ -106,8 +107,18 @@ set yrange [0:*]
 unset key
 plot '$log' using 2:3 with lines
 PLOT
-  ours=$("$tools/kestova_process_timer" 15 "$tools/kestova_day_picture" "$log" "$work/ours-$stamp.jpg" | field median_us)
-  peer=$("$tools/kestova_process_timer" 15 gnuplot "$work/plot-$stamp.gp" | field median_us)
+  # The two take turns, one process each, so that a change in the host's
+  # speed during the run falls on both alike; the first of each is not timed.
+  "$tools/kestova_process_timer" 1 "$tools/kestova_day_picture" "$log" "$work/ours-$stamp.jpg" >/dev/null
+  "$tools/kestova_process_timer" 1 gnuplot "$work/plot-$stamp.gp" >/dev/null
+  : >"$work/ours-times" && : >"$work/peer-times"
+  for _ in $(seq 21); do
+    "$tools/kestova_process_timer" 1 "$tools/kestova_day_picture" "$log" "$work/ours-$stamp.jpg" |
+      field median_us >>"$work/ours-times"
+    "$tools/kestova_process_timer" 1 gnuplot "$work/plot-$stamp.gp" | field median_us >>"$work/peer-times"
+  done
+  ours=$(median <"$work/ours-times")
+  peer=$(median <"$work/peer-times")
   goal="-"; ((lines == 86400)) && goal="ratio < 0.4"
   printf '%-58s %12s %12s %10s %s\n' "day picture process, $lines lines, vs gnuplot" "$ours" "$peer" "$(ratio "$ours" "$peer")" "$goal"
   steps=$("$tools/kestova_day_picture" --steps 15 "$log" "$work/ours-$stamp.jpg" 2>&1 | grep load_us || true)
