@@ -30,7 +30,7 @@ struct SliceCourse {
 // each once, and none equal to the point before it. These keep the long
 // steep pieces where they are: joined straight to the entry, a drop would
 // slant across the slice and move its antialiased edge.
-[[gnu::noinline]] void AppendSlice(const SliceCourse& slice, QVector<QPointF>& polyline) {
+[[gnu::noinline]] void AppendSlice(const SliceCourse& slice, std::vector<QPointF>& polyline) {
     // The runs [from, to] sorted by their starts; the points kept are their
     // union with the entry and the exit, in order.
     qsizetype from[3] = {slice.Highest - 1, slice.Lowest - 1, slice.Steepest - 1};
@@ -43,7 +43,7 @@ struct SliceCourse {
     order(0, 1);
     const auto keep = [&](qsizetype index) {
         const QPointF point = slice.Points[index];
-        if (polyline.isEmpty() || polyline.back() != point) polyline.append(point);
+        if (polyline.empty() || polyline.back() != point) polyline.push_back(point);
     };
     keep(0);
     qsizetype appended = 0;  // the last index kept
@@ -96,8 +96,25 @@ struct DeviceRun {
         const qsizetype last = Points.size() - 1;
         QPointF* out = buffer;
         if (from == 0) *out++ = Points[0];
-        for (qsizetype i = std::max(from - 1, qsizetype{0}), end = std::min(to + 1, last); i <= end; ++i)
-            *out++ = Points[i];
+        qsizetype i = std::max(from - 1, qsizetype{0});
+        const qsizetype end = std::min(to + 1, last);
+#ifdef __SSE2__
+        // Two points at once, each sum as DevicePoints makes it.
+        const DevicePoints& p = Points;
+        const __m128d firstIndex = _mm_set1_pd(p.FirstIndex), bottomMinimum = _mm_set1_pd(p.BottomMinimum);
+        const __m128d xScale = _mm_set1_pd(p.XScale), left = _mm_set1_pd(p.Left);
+        const __m128d leftMinimum = _mm_set1_pd(p.LeftMinimum), yScale = _mm_set1_pd(p.YScale);
+        const __m128d bottom = _mm_set1_pd(p.Bottom);
+        for (; i + 1 <= end; i += 2, out += 2) {
+            const __m128d index = _mm_add_pd(_mm_set_pd(static_cast<double>(i + 1), static_cast<double>(i)), firstIndex);
+            const __m128d x = _mm_add_pd(left, _mm_mul_pd(_mm_sub_pd(index, bottomMinimum), xScale));
+            const __m128d y =
+                _mm_sub_pd(bottom, _mm_mul_pd(_mm_sub_pd(_mm_loadu_pd(p.Values + i), leftMinimum), yScale));
+            _mm_storeu_pd(reinterpret_cast<double*>(out), _mm_unpacklo_pd(x, y));
+            _mm_storeu_pd(reinterpret_cast<double*>(out + 1), _mm_unpackhi_pd(x, y));
+        }
+#endif
+        for (; i <= end; ++i) *out++ = Points[i];
         if (to + 1 > last) *out++ = Points[last];
         return buffer;
     }
@@ -131,37 +148,73 @@ struct DeviceRun {
 #endif
 }
 
+// What is tracked of a slice while its points come: where the highest and
+// the lowest point are (the first of each) and the end of the steepest piece
+// (the first of the steepest), with their heights and rise, the height of
+// the last point and the number of points.
+struct SliceTrack {
+    qsizetype Highest, Lowest, Steepest, Count;
+    double HighestY, LowestY, SteepestRise, PreviousY;
+
+    void Begin(QPointF entry) {
+        Highest = Lowest = 0, Steepest = 1, Count = 1;
+        HighestY = LowestY = PreviousY = entry.y(), SteepestRise = 0;
+    }
+    [[gnu::always_inline]] void Add(QPointF point, QPointF* slice) {
+        const double y = point.y();
+        if (y < HighestY) HighestY = y, Highest = Count;
+        if (y > LowestY) LowestY = y, Lowest = Count;
+        if (const double rise = std::abs(y - PreviousY); rise > SteepestRise) SteepestRise = rise, Steepest = Count;
+        PreviousY = y;
+        slice[Count++] = point;
+    }
+};
+
+// Adds the ends of the segments from window on that are straight and start
+// in [low, high) after multiplying by perPixel, while the slice has room
+// for them; returns the window of the first segment that is not. Nearly
+// every segment of a dense day is one: this calls nothing, so what it
+// tracks stays in registers (a call may change any of them).
+[[gnu::noinline]] const QPointF* AddStraightRun(const QPointF* window, const QPointF* const windowEnd,
+                                                SliceTrack& tracked, QPointF* slice, qsizetype capacity,
+                                                double low, double high, double perPixel) {
+    SliceTrack track = tracked;
+    for (; window != windowEnd; ++window) {
+        const double at = window[1].x() * perPixel;
+        if (!(at >= low && at < high) || !IsStraightBetween(window) || track.Count == capacity) break;
+        track.Add(window[2], slice);
+    }
+    tracked = track;
+    return window;
+}
+
 template <typename Source>
 QVector<QPointF> PolylineOf(const Source source, int slicesPerPixel) {
     const qsizetype n = source.size();
-    QVector<QPointF> polyline;
+    // Gathered in a plain vector, whose appending checks less than a
+    // QVector's, and copied once at the end.
+    std::vector<QPointF> polyline;
     polyline.reserve(n / 4 + 16);
     // The slice's points, in a buffer reused from slice to slice: a day has
     // thousands of them. What AppendSlice keeps is tracked as they come, in
     // plain locals that stay in registers.
     std::vector<QPointF> storage(64);
     QPointF* slice = storage.data();
-    qsizetype capacity = static_cast<qsizetype>(storage.size()), count = 0;
-    qsizetype highest = 0, lowest = 0, steepest = 1;
-    double highestY = 0, lowestY = 0, previousY = 0, steepestRise = 0;
-    const auto begin = [&](QPointF entry) {
-        slice[0] = entry, count = 1;
-        highest = lowest = 0, steepest = 1;
-        highestY = lowestY = previousY = entry.y(), steepestRise = 0;
-    };
-    // The end of a straight piece: the first highest and lowest point count,
-    // and the first of the steepest pieces.
+    qsizetype capacity = static_cast<qsizetype>(storage.size());
+    SliceTrack track;
     const auto add = [&](QPointF point) {
-        const double y = point.y();
-        if (y < highestY) highestY = y, highest = count;
-        if (y > lowestY) lowestY = y, lowest = count;
-        if (const double rise = std::abs(y - previousY); rise > steepestRise) steepestRise = rise, steepest = count;
-        previousY = y;
-        if (count == capacity) [[unlikely]] {
+        if (track.Count == capacity) {
             storage.resize(2 * storage.size());
             slice = storage.data(), capacity = static_cast<qsizetype>(storage.size());
         }
-        slice[count++] = point;
+        track.Add(point, slice);
+    };
+    const auto begin = [&](QPointF entry) {
+        slice[0] = entry;
+        track.Begin(entry);
+    };
+    const auto finish = [&] {
+        AppendSlice({slice, track.Count - 1, track.Highest, track.Lowest, track.Steepest}, polyline);
     };
     // A curved segment's pieces.
     std::vector<QPointF> pieces(size_t{1} << kFlatteningDepth);
@@ -175,31 +228,37 @@ QVector<QPointF> PolylineOf(const Source source, int slicesPerPixel) {
     // compared first: flooring 86,400 starts costs more than the rest of the
     // loop.
     double currentSlice = std::floor(first.x() * perPixel), nextSlice = currentSlice + 1;
+    // Any segment: a new slice where it starts in one, its pieces however
+    // many there are.
+    const auto segment = [&](const QPointF* window) {
+        const double at = window[1].x() * perPixel;
+        if (!(at >= currentSlice && at < nextSlice)) {
+            finish();
+            begin(window[1]);
+            currentSlice = std::floor(at), nextSlice = currentSlice + 1;
+        }
+        if (IsStraightBetween(window)) {
+            add(window[2]);
+        } else {
+            const QPointF* const end = Flatten(SplineSegmentBetween(window[0], window[1], window[2], window[3]),
+                                               kFlatteningDepth, pieces.data());
+            for (const QPointF* piece = pieces.data(); piece != end; ++piece) add(*piece);
+        }
+    };
     constexpr qsizetype kRun = 256;
     QPointF buffer[kRun + 3];
     for (qsizetype from = 0; from < n - 1; from += kRun) {
         const qsizetype to = std::min(from + kRun, n - 1);
         const QPointF* window = source.Window(from, to, buffer);
-        for (const QPointF* const windowEnd = window + (to - from); window != windowEnd; ++window) {
-            const double at = window[1].x() * perPixel;
-            if (!(at >= currentSlice && at < nextSlice)) [[unlikely]] {
-                AppendSlice({slice, count - 1, highest, lowest, steepest}, polyline);
-                begin(window[1]);
-                currentSlice = std::floor(at), nextSlice = currentSlice + 1;
-            }
-            // Nearly every segment of a dense day is one straight piece.
-            if (IsStraightBetween(window)) [[likely]] {
-                add(window[2]);
-            } else {
-                const QPointF* const end =
-                    Flatten(SplineSegmentBetween(window[0], window[1], window[2], window[3]), kFlatteningDepth,
-                            pieces.data());
-                for (const QPointF* piece = pieces.data(); piece != end; ++piece) add(*piece);
-            }
+        const QPointF* const windowEnd = window + (to - from);
+        while (true) {
+            window = AddStraightRun(window, windowEnd, track, slice, capacity, currentSlice, nextSlice, perPixel);
+            if (window == windowEnd) break;
+            segment(window++);
         }
     }
-    AppendSlice({slice, count - 1, highest, lowest, steepest}, polyline);
-    return polyline;
+    finish();
+    return QVector<QPointF>(polyline.begin(), polyline.end());
 }
 
 }  // namespace
