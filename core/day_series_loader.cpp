@@ -180,57 +180,63 @@ qsizetype EndOfWholeLines(const char* bytes, qsizetype size) {
     return 0;
 }
 
-// Adds the points of a log whose characters are its bytes one for one,
-// reading it a piece at a time: ASCII after a UTF-8 mark or without a mark,
-// for the system code page is UTF-8 or Latin-1 and both read ASCII so. Returns false, having added nothing of a
-// piece that holds other bytes, when the file is not such a log: it must be
-// decoded whole then.
-bool AddAsciiLogPoints(TextFileReader& reader, const QString& decimalSeparator, DaySeriesSink& series) {
+// Adds the points of the log the reader reads. A log whose characters are
+// its bytes one for one (ASCII after a UTF-8 mark or without a mark) is
+// parsed from its bytes a piece at a time. At the first piece with other
+// bytes, the rest from the unfinished line on is decoded and parsed as text:
+// the system code page is UTF-8 or Latin-1, both decode byte by byte and
+// read ASCII as it stands, so the text's lines are the ones the whole file
+// decoded would have there. A UTF-16 log is decoded whole.
+void AddLogPoints(TextFileReader& reader, const QString& decimalSeparator, DaySeriesSink& series) {
     QByteArray buffer(kPieceSize, Qt::Uninitialized);
-    qsizetype kept = 0;  // the unfinished line at the buffer's start
-    bool markRead = false, ended = false;
+    qsizetype kept = 0;  // the unfinished line (or the mark) at the buffer's start
+    std::optional<TextEncoding> encoding;  // known once the mark is read
     DayLinePoints<char> points(decimalSeparator, series);
     for (;;) {
         // A line longer than the buffer doubles it.
         if (kept == buffer.size()) buffer.resize(2 * buffer.size());
         const qsizetype count = reader.Read(buffer.data() + kept, buffer.size() - kept);
         const bool atEnd = count == 0;
-        if (!IsAscii(QByteArrayView(buffer.constData() + kept, count)) && markRead) return false;
         qsizetype filled = kept + count;
         const char* text = buffer.constData();
-        if (!markRead) {
+        bool ascii = IsAscii(QByteArrayView(text + kept, count));
+        if (!encoding) {
             // The mark decides: wait for its three bytes, or the end.
             if (filled < 3 && !atEnd) {
                 kept = filled;
                 continue;
             }
-            const QByteArrayView start(text, filled);
-            const TextEncoding encoding = EncodingOf(start);
-            if (encoding != TextEncoding::Utf8 && encoding != TextEncoding::SystemDefault) return false;
-            const qsizetype mark = ByteOrderMark(encoding).size();
-            if (!IsAscii(start.sliced(mark))) return false;
+            encoding = EncodingOf(QByteArrayView(text, filled));
+            if (*encoding != TextEncoding::Utf8 && *encoding != TextEncoding::SystemDefault) {
+                AddDayPoints(DecodeText(reader.ReadRest(QByteArrayView(text, filled))).Text, decimalSeparator,
+                             series);
+                return;
+            }
+            const qsizetype mark = ByteOrderMark(*encoding).size();
             text += mark;
             filled -= mark;
-            markRead = true;
+            ascii = IsAscii(QByteArrayView(text, filled));
             series.Reserve(EstimatedLineCount(std::max<qsizetype>(reader.SizeHint() - mark, 0)));
         }
-        if (ended) {
-            // A NUL ended the text: the rest is only checked.
-        } else if (atEnd || std::memchr(text, '\0', static_cast<size_t>(filled))) {
-            ForEachLine(text, text + filled, [&](const char* start, qsizetype length) { points.Line(start, length); });
-            ended = true;
-        } else {
-            const qsizetype whole = EndOfWholeLines(text, filled);
-            ForEachLine(text, text + whole, [&](const char* start, qsizetype length) { points.Line(start, length); });
-            text += whole;
-            filled -= whole;
+        if (!ascii) {
+            points.Flush();
+            const QString rest = DecodeTextBody(reader.ReadRest(QByteArrayView(text, filled)), *encoding);
+            DayLinePoints<char16_t> restPoints(decimalSeparator, series);
+            const char16_t* const restText = QStringView(rest).utf16();
+            ForEachLine(restText, restText + rest.size(),
+                        [&](const char16_t* start, qsizetype length) { restPoints.Line(start, length); });
+            restPoints.Flush();
+            return;
         }
-        if (atEnd) break;
-        kept = ended ? 0 : filled;
-        if (kept > 0 && text != buffer.constData()) std::memmove(buffer.data(), text, static_cast<size_t>(kept));
+        // A NUL ends the text: nothing after it counts.
+        const bool ended = atEnd || std::memchr(text, '\0', static_cast<size_t>(filled)) != nullptr;
+        const qsizetype whole = ended ? filled : EndOfWholeLines(text, filled);
+        ForEachLine(text, text + whole, [&](const char* start, qsizetype length) { points.Line(start, length); });
+        if (ended) break;
+        kept = filled - whole;
+        if (kept > 0) std::memmove(buffer.data(), text + whole, static_cast<size_t>(kept));
     }
     points.Flush();
-    return true;
 }
 
 }  // namespace
@@ -299,14 +305,7 @@ void LoadDayChart(const QString& executableFolder, const QDateTime& date, const 
         const QFileInfo file(path);
         if (file.exists() && !file.isDir()) {
             TextFileReader reader(path);
-            // A log as the program writes it is read from its bytes, a piece
-            // at a time, without a decoded copy twice their size.
-            if (!AddAsciiLogPoints(reader, decimalSeparator, series)) {
-                // Found to be something else after some of its points: they
-                // are read again with the rest.
-                series.Clear();
-                AddDayPoints(DecodeText(reader.ReadWhole()).Text, decimalSeparator, series);
-            }
+            AddLogPoints(reader, decimalSeparator, series);
         }
     } catch (...) {
         timer.SetEnabled(true);

@@ -79,12 +79,17 @@ qsizetype TextFileReader::Read(char* into, qsizetype room) {
 
 QByteArray TextFileReader::ReadWhole() {
     if (::lseek(file_.Get(), 0, SEEK_SET) != 0) throw EFOpenError(path_, SystemErrorDescription(errno));
+    return ReadRest({});
+}
+
+QByteArray TextFileReader::ReadRest(QByteArrayView start) {
     // Read straight into the array, sized from the file's size: one
     // allocation and no copy on the way. The byte beyond that size takes the
     // read that finds the end. The size is only a hint: the file may have
     // changed since, and some files (in /proc) say 0 and hold text.
-    QByteArray bytes(sizeHint_ + 1, Qt::Uninitialized);
-    qsizetype filled = 0;
+    QByteArray bytes(std::max(sizeHint_, start.size()) + 1, Qt::Uninitialized);
+    std::copy(start.begin(), start.end(), bytes.data());
+    qsizetype filled = start.size();
     for (;;) {
         if (filled == bytes.size()) bytes.resize(filled + std::max(filled, kSmallestGrowth));
         const qsizetype count = Read(bytes.data() + filled, bytes.size() - filled);
@@ -107,20 +112,23 @@ TextEncoding EncodingOf(QByteArrayView bytes) {
     return TextEncoding::SystemDefault;
 }
 
-DecodedText DecodeText(const QByteArray& bytes) {
-    const TextEncoding encoding = EncodingOf(bytes);
-    const QByteArrayView body = QByteArrayView(bytes).sliced(ByteOrderMark(encoding).size());
+QString DecodeTextBody(QByteArrayView body, TextEncoding encoding) {
     switch (encoding) {
         case TextEncoding::Utf8:
-            return {DecodeCodePage(body, CodePage::Utf8), encoding};
+            return DecodeCodePage(body, CodePage::Utf8);
         case TextEncoding::Utf16LE:
-            return {DecodeUtf16(body, QStringConverter::Utf16LE), encoding};
+            return DecodeUtf16(body, QStringConverter::Utf16LE);
         case TextEncoding::Utf16BE:
-            return {DecodeUtf16(body, QStringConverter::Utf16BE), encoding};
+            return DecodeUtf16(body, QStringConverter::Utf16BE);
         case TextEncoding::SystemDefault:
             break;
     }
-    return {DecodeCodePage(body, SystemCodePage()), encoding};
+    return DecodeCodePage(body, SystemCodePage());
+}
+
+DecodedText DecodeText(const QByteArray& bytes) {
+    const TextEncoding encoding = EncodingOf(bytes);
+    return {DecodeTextBody(QByteArrayView(bytes).sliced(ByteOrderMark(encoding).size()), encoding), encoding};
 }
 
 QByteArray EncodeTextBody(QStringView text, TextEncoding encoding) {

@@ -45,6 +45,9 @@ public:
     // The whole file from its first byte, as ReadWholeFile gives it,
     // wherever earlier reads left off. Throws EFOpenError.
     QByteArray ReadWhole();
+    // The bytes given (those read so far, say) followed by the rest of the
+    // file. Throws EFOpenError.
+    QByteArray ReadRest(QByteArrayView start);
 
 private:
     QString path_;
@@ -54,6 +57,10 @@ private:
 
 // The encoding that the bytes' mark names; SystemDefault without one.
 TextEncoding EncodingOf(QByteArrayView bytes);
+
+// Decodes bytes that follow the mark of the encoding (or begin a file without
+// one): DecodeText without looking for a mark.
+QString DecodeTextBody(QByteArrayView body, TextEncoding encoding);
 
 // Decodes bytes by their mark (which is not part of the text). Bytes of a
 // file without a mark that are not valid in the default code page are kept so

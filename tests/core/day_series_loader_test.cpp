@@ -267,6 +267,7 @@ TEST_P(DaySeriesLoaderBytes, GivesTheSeriesOfTheDecodedText) {
     }
     EXPECT_EQ(error, decodedError);
     EXPECT_EQ(loaded.points, decoded.points);
+    EXPECT_EQ(std::count(loaded.events.begin(), loaded.events.end(), "clear"), 1);
     // Every case has lines before anything that stops it.
     EXPECT_FALSE(loaded.points.empty());
 }
@@ -354,6 +355,12 @@ const BytesCase kBytesCases[] = {
     {"ManyPiecesWithMarkNoFinalBreak", "\xEF\xBB\xBF" + ManyLines(20000).chopped(2)},
     {"NonAsciiInALaterPiece", ManyLines(10000) + "2013/10/14 \xC3\xA9" "8:06:09 16\r\n" + ManyLines(10)},
     {"NonAsciiAtTheVeryEnd", ManyLines(10000) + "\x80"},
+    {"NonAsciiRightAfterCrEndingAPiece",
+     PaddedLinesWithBreakAt(kPiece - 1, "\r\n2013/10/14 \xC3\xA9" "8:06:09 16\r\n", "")},
+    // The mark's bytes in the middle of a file are a character of its text.
+    {"Utf8MarkStartingALaterPiece",
+     PaddedLinesWithBreakAt(kPiece - 2, "\r\n\xEF\xBB\xBF" "2013/10/14 08:06:09 16\r\n", "")},
+    {"InvalidBytesInALaterPieceUnderUtf8Mark", "\xEF\xBB\xBF" + ManyLines(10000) + "2013/10/14 08:\xE9" "6:09 16\r\n"},
     {"NulInALaterPiece", ManyLines(10000) + Bytes("2013/10/14 08:06:09 1\0" "5\r\n") + ManyLines(10)},
     {"NonAsciiAfterANulInALaterPiece", ManyLines(10000) + Bytes("\0") + ManyLines(5000) + "\xFF\r\n"},
     {"DecimalValueInALaterPiece", ManyLines(10000) + "2013/10/14 08:05:10 1.5\r\n" + ManyLines(10)},
