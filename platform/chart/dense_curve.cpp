@@ -83,7 +83,8 @@ struct PointArray {
     QPointF First() const { return Data[0]; }
     const QPointF* Window(qsizetype from, qsizetype to, QPointF* buffer) const {
         if (from >= 1 && to + 1 < Count) return Data + from - 1;
-        for (qsizetype i = from - 1; i <= to + 1; ++i) *buffer++ = Data[std::clamp(i, qsizetype{0}, Count - 1)];
+        for (qsizetype i = from - 1; i <= to + 1; ++i)
+            *buffer++ = Data[std::clamp(i, qsizetype{0}, Count - 1)];
         return buffer - (to - from + 3);
     }
 };
@@ -106,7 +107,8 @@ struct DeviceRun {
         const __m128d leftMinimum = _mm_set1_pd(p.LeftMinimum), yScale = _mm_set1_pd(p.YScale);
         const __m128d bottom = _mm_set1_pd(p.Bottom);
         for (; i + 1 <= end; i += 2, out += 2) {
-            const __m128d index = _mm_add_pd(_mm_set_pd(static_cast<double>(i + 1), static_cast<double>(i)), firstIndex);
+            const __m128d index =
+                _mm_add_pd(_mm_set_pd(static_cast<double>(i + 1), static_cast<double>(i)), firstIndex);
             const __m128d x = _mm_add_pd(left, _mm_mul_pd(_mm_sub_pd(index, bottomMinimum), xScale));
             const __m128d y =
                 _mm_sub_pd(bottom, _mm_mul_pd(_mm_sub_pd(_mm_loadu_pd(p.Values + i), leftMinimum), yScale));
@@ -120,19 +122,27 @@ struct DeviceRun {
     }
 };
 
-// Whether the segment SplineSegmentBetween makes from window[1] to
-// window[2], between window[0] and window[3], is one straight piece to
-// IsStraightEnough. With SSE2 a point is one register, x low and y high, and
-// both control points are tested at once: each sum is the same, coordinate
-// by coordinate, as the scalar one.
-[[gnu::always_inline]] inline bool IsStraightBetween(const QPointF* window) {
 #ifdef __SSE2__
-    const auto load = [](const QPointF& point) { return _mm_loadu_pd(reinterpret_cast<const double*>(&point)); };
-    const __m128d before = load(window[0]), start = load(window[1]), end = load(window[2]), after = load(window[3]);
-    const __m128d factor = _mm_set1_pd(kSeriesTension / 3.0);
+// A point as one register, x low and y high: each sum below is the same,
+// coordinate by coordinate, as the scalar one.
+[[gnu::always_inline]] inline __m128d PairOf(const QPointF& point) {
+    return _mm_loadu_pd(reinterpret_cast<const double*>(&point));
+}
+
+// (next - previous) * tension / 3: SplineSegmentBetween's offset of the
+// control point at a point from its neighbours. Segment i's second control
+// point and segment i + 1's first use the same, p[i + 2] - p[i].
+[[gnu::always_inline]] inline __m128d OffsetBetween(const QPointF& previous, const QPointF& next) {
+    return _mm_mul_pd(_mm_sub_pd(PairOf(next), PairOf(previous)), _mm_set1_pd(kSeriesTension / 3.0));
+}
+
+// Whether IsStraightEnough takes the segment from start to end, with
+// control points start + startOffset and end - endOffset, for straight,
+// both control points tested at once.
+[[gnu::always_inline]] inline bool IsStraight(__m128d start, __m128d end, __m128d startOffset,
+                                              __m128d endOffset) {
     const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF));
-    const __m128d first = _mm_add_pd(start, _mm_mul_pd(_mm_sub_pd(end, before), factor));
-    const __m128d second = _mm_sub_pd(end, _mm_mul_pd(_mm_sub_pd(after, start), factor));
+    const __m128d first = _mm_add_pd(start, startOffset), second = _mm_sub_pd(end, endOffset);
     // (dx, dy) times (end.y - control.y, end.x - control.x), low minus high.
     const __m128d chord = _mm_sub_pd(start, end);
     const __m128d sides = _mm_and_pd(chord, magnitude);
@@ -140,9 +150,19 @@ struct DeviceRun {
     const __m128d toFirst = _mm_sub_pd(end, first), toSecond = _mm_sub_pd(end, second);
     const __m128d byFirst = _mm_mul_pd(chord, _mm_shuffle_pd(toFirst, toFirst, 1));
     const __m128d bySecond = _mm_mul_pd(chord, _mm_shuffle_pd(toSecond, toSecond, 1));
-    const __m128d across =
-        _mm_and_pd(_mm_sub_pd(_mm_unpacklo_pd(byFirst, bySecond), _mm_unpackhi_pd(byFirst, bySecond)), magnitude);
+    const __m128d across = _mm_and_pd(
+        _mm_sub_pd(_mm_unpacklo_pd(byFirst, bySecond), _mm_unpackhi_pd(byFirst, bySecond)), magnitude);
     return _mm_movemask_pd(_mm_cmplt_pd(across, _mm_unpacklo_pd(length, length))) == 3;
+}
+#endif
+
+// Whether the segment SplineSegmentBetween makes from window[1] to
+// window[2], between window[0] and window[3], is one straight piece to
+// IsStraightEnough.
+[[gnu::always_inline]] inline bool IsStraightBetween(const QPointF* window) {
+#ifdef __SSE2__
+    return IsStraight(PairOf(window[1]), PairOf(window[2]), OffsetBetween(window[0], window[2]),
+                      OffsetBetween(window[1], window[3]));
 #else
     return IsStraightEnough(SplineSegmentBetween(window[0], window[1], window[2], window[3]));
 #endif
@@ -164,7 +184,8 @@ struct SliceTrack {
         const double y = point.y();
         if (y < HighestY) HighestY = y, Highest = Count;
         if (y > LowestY) LowestY = y, Lowest = Count;
-        if (const double rise = std::abs(y - PreviousY); rise > SteepestRise) SteepestRise = rise, Steepest = Count;
+        if (const double rise = std::abs(y - PreviousY); rise > SteepestRise)
+            SteepestRise = rise, Steepest = Count;
         PreviousY = y;
         slice[Count++] = point;
     }
@@ -174,17 +195,42 @@ struct SliceTrack {
 // in [low, high) after multiplying by perPixel, while the slice has room
 // for them; returns the window of the first segment that is not. Nearly
 // every segment of a dense day is one: this calls nothing, so what it
-// tracks stays in registers (a call may change any of them).
-[[gnu::noinline]] const QPointF* AddStraightRun(const QPointF* window, const QPointF* const windowEnd,
-                                                SliceTrack& tracked, QPointF* slice, qsizetype capacity,
-                                                double low, double high, double perPixel) {
-    SliceTrack track = tracked;
+// tracks stays in registers (a call may change any of them). GCC would
+// pack pairs of the heights into one register and take them apart again on
+// every point; the sums that want two lanes are written as such already.
+[[gnu::noinline, gnu::optimize("no-tree-slp-vectorize")]] const QPointF* AddStraightRun(
+    const QPointF* window, const QPointF* const windowEnd, SliceTrack& tracked, QPointF* slice,
+    qsizetype capacity, double low, double high, double perPixel) {
+    qsizetype highest = tracked.Highest, lowest = tracked.Lowest, steepest = tracked.Steepest;
+    qsizetype count = tracked.Count;
+    double highestY = tracked.HighestY, lowestY = tracked.LowestY, steepestRise = tracked.SteepestRise;
+    double previousY = tracked.PreviousY;
+#ifdef __SSE2__
+    __m128d offset = OffsetBetween(window[0], window[2]);
+#endif
     for (; window != windowEnd; ++window) {
         const double at = window[1].x() * perPixel;
-        if (!(at >= low && at < high) || !IsStraightBetween(window) || track.Count == capacity) break;
-        track.Add(window[2], slice);
+        if (!(at >= low && at < high) || count == capacity) break;
+#ifdef __SSE2__
+        const __m128d nextOffset = OffsetBetween(window[1], window[3]);
+        if (!IsStraight(PairOf(window[1]), PairOf(window[2]), offset, nextOffset)) break;
+        offset = nextOffset;
+#else
+        if (!IsStraightBetween(window)) break;
+#endif
+        // As SliceTrack::Add.
+        const QPointF point = window[2];
+        const double y = point.y();
+        if (y < highestY) highestY = y, highest = count;
+        if (y > lowestY) lowestY = y, lowest = count;
+        if (const double rise = std::abs(y - previousY); rise > steepestRise)
+            steepestRise = rise, steepest = count;
+        previousY = y;
+        slice[count++] = point;
     }
-    tracked = track;
+    tracked.Highest = highest, tracked.Lowest = lowest, tracked.Steepest = steepest, tracked.Count = count;
+    tracked.HighestY = highestY, tracked.LowestY = lowestY, tracked.SteepestRise = steepestRise;
+    tracked.PreviousY = previousY;
     return window;
 }
 
@@ -240,8 +286,9 @@ QVector<QPointF> PolylineOf(const Source source, int slicesPerPixel) {
         if (IsStraightBetween(window)) {
             add(window[2]);
         } else {
-            const QPointF* const end = Flatten(SplineSegmentBetween(window[0], window[1], window[2], window[3]),
-                                               kFlatteningDepth, pieces.data());
+            const QPointF* const end =
+                Flatten(SplineSegmentBetween(window[0], window[1], window[2], window[3]), kFlatteningDepth,
+                        pieces.data());
             for (const QPointF* piece = pieces.data(); piece != end; ++piece) add(*piece);
         }
     };
@@ -252,7 +299,8 @@ QVector<QPointF> PolylineOf(const Source source, int slicesPerPixel) {
         const QPointF* window = source.Window(from, to, buffer);
         const QPointF* const windowEnd = window + (to - from);
         while (true) {
-            window = AddStraightRun(window, windowEnd, track, slice, capacity, currentSlice, nextSlice, perPixel);
+            window =
+                AddStraightRun(window, windowEnd, track, slice, capacity, currentSlice, nextSlice, perPixel);
             if (window == windowEnd) break;
             segment(window++);
         }

@@ -91,7 +91,8 @@ HairlineLayer::HairlineLayer(QRect clip, QRect device)
       right_(device.right() + 2),
       top_(device.top() - 1),
       bottom_(device.bottom() + 2),
-      light_(static_cast<size_t>(std::max(0, clip_.width())) * std::max(0, clip_.height()), kAllLight) {}
+      light_(static_cast<size_t>(std::max(0, clip_.width())) * std::max(0, clip_.height()) + kSpare,
+             kAllLight) {}
 
 void HairlineLayer::Stroke(const QVector<QPointF>& polyline) {
     const qsizetype n = polyline.size();
@@ -144,9 +145,16 @@ bool HairlineLayer::CutToDevice(double& x1, double& y1, double& x2, double& y2) 
     if (y + 1 >= clip_.top() && y + 1 <= clip_.bottom()) Keep(pixel[1], second);
 }
 
-void HairlineLayer::StrokePiece(double x1, double y1, double x2, double y2, int caps) {
-    if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2)) return;
-    if (!CutToDevice(x1, y1, x2, y2)) return;
+[[gnu::always_inline]] inline void HairlineLayer::StrokePiece(double x1, double y1, double x2, double y2,
+                                                              int caps) {
+    // A piece within the rough cut's bounds, as nearly all are, has nothing
+    // to cut (and is finite).
+    const bool within = x1 >= left_ && x1 <= right_ && x2 >= left_ && x2 <= right_ && y1 >= top_ &&
+                        y1 <= bottom_ && y2 >= top_ && y2 <= bottom_;
+    if (!within) {
+        if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2)) return;
+        if (!CutToDevice(x1, y1, x2, y2)) return;
+    }
     const int fx1 = SixtyFourths(x1), fy1 = SixtyFourths(y1);
     const int fx2 = SixtyFourths(x2), fy2 = SixtyFourths(y2);
     if (std::abs(fx2 - fx1) < std::abs(fy2 - fy1)) {
@@ -160,7 +168,7 @@ void HairlineLayer::StrokePiece(double x1, double y1, double x2, double y2, int 
 
 // A dense curve is nearly all steep pieces. Their full rows inside the clip,
 // on columns inside it too, need no bounds compared row by row.
-void HairlineLayer::StrokeSteep(const PieceWalk& walk) {
+[[gnu::always_inline]] inline void HairlineLayer::StrokeSteep(const PieceWalk& walk) {
     const auto across = [this](int y, int x, int c0, int c1) { CoverAcross(y, x, c0, c1); };
     PieceWalk::PlotPair(walk.First, walk.Minor, walk.StartShare, across);
     const int firstFull = walk.First + 1;
@@ -187,40 +195,81 @@ void HairlineLayer::StrokeSteep(const PieceWalk& walk) {
             // nearly all rows of a steep piece do: it moves less than a
             // column per row. The light kept is second * 257 / 65536 in the
             // first column and (255 - second) * 257 / 65536 in the second.
-            // A block whose rows reach into the next column goes row by row.
-            // Each run of blocks within one column is counted out first, so
-            // the blocks themselves compare nothing; the lanes hold the low
-            // 16 bits of the rows' minor positions, whose high byte is the
-            // second pixel's share.
+            // The lanes hold the low 16 bits of the rows' minor positions,
+            // whose high byte is the second pixel's share.
             const int64_t step = walk.Step;
             const __m128i lanes = _mm_set_epi16(7, 6, 5, 4, 3, 2, 1, 0);
             const __m128i laneSteps = _mm_mullo_epi16(lanes, _mm_set1_epi16(static_cast<short>(step)));
             const __m128i blockStep = _mm_set1_epi16(static_cast<short>(8 * step));
             const __m128i levels = _mm_set1_epi16(257), all = _mm_set1_epi16(-1);
+            const auto fractionsAt = [&](int64_t at) {
+                return _mm_add_epi16(_mm_set1_epi16(static_cast<short>(static_cast<uint16_t>(at))),
+                                     laneSteps);
+            };
+            // The rows from the one at `at` on whose pair starts in its column.
+            const auto rowsInColumn = [&](int64_t at) -> int64_t {
+                const int64_t within = at & 0xFFFF;
+                return step > 0   ? (65535 - within) / step + 1
+                       : step < 0 ? within / -step + 1
+                                  : end - begin + 8;
+            };
+            // Up to eight rows from y on that share their pair, each kept as
+            // row() keeps it: a coverage of 0 leaves its pixel as it is. The
+            // lanes past them write back what they read (the layer has room
+            // for eight values past its last column).
+            const auto keepRows = [&](int y, int count) {
+                uint16_t* const pixel = origin + static_cast<int>(minor >> 16) * height + y;
+                const __m128i firstKept = _mm_mullo_epi16(_mm_srli_epi16(fractionsAt(minor), 8), levels);
+                const __m128i nextKept = _mm_xor_si128(all, firstKept);
+                const __m128i rows = _mm_cmpgt_epi16(_mm_set1_epi16(static_cast<short>(count)), lanes);
+                const auto keep = [&](uint16_t* at, __m128i kept) {
+                    auto* const light = reinterpret_cast<__m128i*>(at);
+                    const __m128i before = _mm_loadu_si128(light);
+                    const __m128i covered = _mm_andnot_si128(_mm_cmpeq_epi16(kept, all), rows);
+                    _mm_storeu_si128(light,
+                                     _mm_or_si128(_mm_and_si128(covered, _mm_mulhi_epu16(before, kept)),
+                                                  _mm_andnot_si128(covered, before)));
+                };
+                keep(pixel, firstKept);
+                keep(pixel + height, nextKept);
+                minor += count * step;
+            };
+            // Rows [y, to), at most eight, as row() keeps them, a run of
+            // them in one column at a time.
+            const auto keepRowsByColumn = [&](int to) {
+                while (y < to) {
+                    const int count = static_cast<int>(std::min<int64_t>(rowsInColumn(minor), to - y));
+                    keepRows(y, count);
+                    y += count;
+                }
+            };
+            // Blocks of eight rows from `begin` on: all in one column, they
+            // are kept as above but without leaving a coverage of 0 out,
+            // which keeps 65535 / 65536 of the light; a block reaching into
+            // the next column is kept as row() keeps it. Each run of blocks
+            // within one column is counted out first, so the blocks
+            // themselves compare nothing.
             while (y + 8 <= end) {
-                const int64_t column = minor >> 16, within = minor - (column << 16);
-                // The last row from here still in this column.
-                const int64_t lastRow = step > 0 ? (65535 - within) / step : step < 0 ? within / -step : end - y;
-                const int blocks = static_cast<int>(std::min<int64_t>(lastRow < 7 ? 0 : (lastRow - 7) / 8 + 1,
-                                                                       (end - y) / 8));
+                const int blocks =
+                    static_cast<int>(std::min<int64_t>(rowsInColumn(minor) / 8, (end - y) / 8));
                 if (blocks == 0) {
-                    for (int k = 0; k < 8; ++k) row(y + k, minor + k * step);
-                    y += 8, minor += 8 * step;
+                    keepRowsByColumn(y + 8);
                     continue;
                 }
-                __m128i fractions =
-                    _mm_add_epi16(_mm_set1_epi16(static_cast<short>(static_cast<uint16_t>(minor))), laneSteps);
-                auto* pixel = origin + static_cast<int>(column) * height + y;
+                __m128i fractions = fractionsAt(minor);
+                auto* pixel = origin + static_cast<int>(minor >> 16) * height + y;
                 for (uint16_t* const last = pixel + 8 * blocks; pixel != last; pixel += 8) {
                     const __m128i firstKept = _mm_mullo_epi16(_mm_srli_epi16(fractions, 8), levels);
                     auto* const first = reinterpret_cast<__m128i*>(pixel);
                     auto* const next = reinterpret_cast<__m128i*>(pixel + height);
                     _mm_storeu_si128(first, _mm_mulhi_epu16(_mm_loadu_si128(first), firstKept));
-                    _mm_storeu_si128(next, _mm_mulhi_epu16(_mm_loadu_si128(next), _mm_xor_si128(all, firstKept)));
+                    _mm_storeu_si128(next,
+                                     _mm_mulhi_epu16(_mm_loadu_si128(next), _mm_xor_si128(all, firstKept)));
                     fractions = _mm_add_epi16(fractions, blockStep);
                 }
                 y += 8 * blocks, minor += 8 * blocks * step;
             }
+            keepRowsByColumn(end);
 #endif
             for (; y < end; ++y, minor += walk.Step) row(y, minor);
         } else {
@@ -313,8 +362,10 @@ QImage HairlineLayer::Image(const QColor& under, const QColor& over) const {
         const Rows rows = columns[firstColumn + column];
         const uint16_t* through = light_.data() + static_cast<size_t>(firstColumn + column) * clip_.height();
         QRgb* out = pixels + (rows.First - firstRow) * stride + column;
+        // The light of an untouched pixel is at the last level, whose alpha
+        // rounds to 0: its colour is the transparent one already there.
         for (int row = rows.First; row <= rows.Last; ++row, out += stride)
-            if (through[row] != kAllLight) *out = colours[through[row] >> kLevelShift];
+            *out = colours[through[row] >> kLevelShift];
     }
     return image;
 }

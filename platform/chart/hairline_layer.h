@@ -66,6 +66,9 @@ private:
     // column over the clip: a dense curve's pieces run mostly up and down,
     // so a piece's pixels follow one another in memory.
     static constexpr uint16_t kAllLight = 65535;
+    // Followed by a few values no pixel has, so that eight rows at once can
+    // be read and written back from any row of the last column.
+    static constexpr size_t kSpare = 8;
     std::vector<uint16_t> light_;
     size_t IndexOf(int x, int y) const {
         return static_cast<size_t>(x - clip_.left()) * clip_.height() + (y - clip_.top());
