@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <utility>
+#include <vector>
 
 namespace kestova::chart {
 namespace {
@@ -33,6 +36,58 @@ TEST(DenseCurve, SparsePointsKeepTheirCurve) {
     for (QPointF p : points) EXPECT_TRUE(polyline.contains(p)) << p.x();
     EXPECT_TRUE(
         std::is_sorted(polyline.begin(), polyline.end(), [](QPointF a, QPointF b) { return a.x() < b.x(); }));
+}
+
+TEST(DenseCurve, ManyPointsInOneSliceKeepItsEndsAndExtremes) {
+    // 300 points within a quarter of a pixel, flat but for a dip and a spike
+    // far into the slice: the entry, the highest and the lowest point each
+    // with its neighbours (the steepest piece is the rise to the spike) and
+    // the exit, nothing else; the exit is the next slice's first point,
+    // where the last segment ends. That slice is flat: its steepest piece is
+    // its first.
+    QVector<QPointF> points;
+    for (int i = 0; i < 300; ++i) points.append({i * 0.0008, i == 120 ? 1.0 : i == 200 ? 90.0 : 10.0});
+    for (int i = 0; i < 100; ++i) points.append({0.25 + i * 0.002, 10.0});
+    const QVector<QPointF> polyline = DenseCurvePolyline(points);
+    const QVector<QPointF> expected{points[0],   points[119], points[120], points[121], points[199],
+                                    points[200], points[201], points[300], points[301], points[399]};
+    EXPECT_EQ(polyline, expected);
+}
+
+// Device points worked out as they are asked for give the polyline of the
+// same points given as they are, to the last bit, whatever their number:
+// the run is read a part at a time, and its ends stand in for their missing
+// neighbours.
+TEST(DenseCurve, DevicePointsGiveTheCurveOfTheSamePoints) {
+    std::vector<double> values(700);
+    uint32_t state = 99;
+    for (double& value : values) {
+        state = state * 1664525u + 1013904223u;
+        value = 5 + (state >> 24) % 41;
+    }
+    // Dense, and a few points far apart, whose segments bend.
+    for (auto [count, xScale] : {std::pair<qsizetype, double>{2, 0.037},
+                                 {3, 0.037},
+                                 {4, 0.037},
+                                 {257, 0.037},
+                                 {258, 0.037},
+                                 {259, 0.037},
+                                 {260, 0.037},
+                                 {700, 0.037},
+                                 {2, 40},
+                                 {3, 40},
+                                 {5, 40}}) {
+        const DevicePoints device{values.data(), count, 3, 40.5, 0, xScale, 180.5, 5, 3.9};
+        QVector<QPointF> points;
+        for (qsizetype i = 0; i < count; ++i) points.append(device[i]);
+        const QVector<QPointF> fromDevice = DenseCurvePolyline(device),
+                               fromPoints = DenseCurvePolyline(points);
+        ASSERT_EQ(fromDevice.size(), fromPoints.size()) << count;
+        for (qsizetype i = 0; i < fromDevice.size(); ++i) {
+            EXPECT_EQ(fromDevice[i].x(), fromPoints[i].x()) << count << " " << i;
+            EXPECT_EQ(fromDevice[i].y(), fromPoints[i].y()) << count << " " << i;
+        }
+    }
 }
 
 TEST(DenseCurve, FewerThanTwoPointsAreTheirOwnPolyline) {

@@ -72,9 +72,12 @@ TEST(HairlineLayer, StrokesAsQtStrokesACosmeticPen) {
         int tolerance;
     };
     // A curve that runs up and down a few columns many times, as a full day does.
-    QVector<QPointF> dense;
-    for (int i = 0; i <= 400; ++i)
+    QVector<QPointF> dense, denseAtTheEdge;
+    for (int i = 0; i <= 400; ++i) {
         dense.append(QPointF(40 + i * 0.01, 20 + 35 * std::abs(std::sin(i * 0.7))));
+        // In the clip's last two columns, down to its last row.
+        denseAtTheEdge.append(QPointF(107.6 + i * 0.002, 40 + 31.8 * std::abs(std::sin(i * 0.9))));
+    }
     const Case cases[] = {
         {"steep", {{30.3, 12.2}, {33.9, 60.7}}, 1},
         {"shallow", {{12.6, 30.1}, {95.2, 41.8}}, 1},
@@ -85,6 +88,10 @@ TEST(HairlineLayer, StrokesAsQtStrokesACosmeticPen) {
         {"over the clip's edges", {{2.5, 40.2}, {60.3, -5.1}, {118.4, 75.8}, {70.2, 79.6}}, 1},
         {"far outside the device", {{-500, -300}, {60.2, 40.1}, {900.7, 2000.3}}, 1},
         {"a full day's pile", dense, 4},
+        {"a pile in the clip's last columns", denseAtTheEdge, 4},
+        {"steep down the clip's last columns into its corner", {{108.3, 50.2}, {108.6, 71.9}}, 1},
+        {"steep, moving a column every row or two", {{30.2, 10.4}, {52.7, 34.1}}, 1},
+        {"steep and a few rows long", {{70.4, 30.2}, {70.9, 35.6}}, 1},
     };
     for (const Case& c : cases) {
         const QImage qt = StrokedByQt(c.polyline);
