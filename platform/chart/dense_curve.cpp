@@ -198,9 +198,16 @@ struct SliceTrack {
 // tracks stays in registers (a call may change any of them). GCC would
 // pack pairs of the heights into one register and take them apart again on
 // every point; the sums that want two lanes are written as such already.
-[[gnu::noinline, gnu::optimize("no-tree-slp-vectorize")]] const QPointF* AddStraightRun(
-    const QPointF* window, const QPointF* const windowEnd, SliceTrack& tracked, QPointF* slice,
-    qsizetype capacity, double low, double high, double perPixel) {
+#if defined(__GNUC__) && !defined(__clang__)
+#define KESTOVA_UNPAIRED gnu::optimize("no-tree-slp-vectorize")
+#else
+#define KESTOVA_UNPAIRED
+#endif
+[[gnu::noinline, KESTOVA_UNPAIRED]] const QPointF* AddStraightRun(const QPointF* window,
+                                                                  const QPointF* const windowEnd,
+                                                                  SliceTrack& tracked, QPointF* slice,
+                                                                  qsizetype capacity, double low, double high,
+                                                                  double perPixel) {
     qsizetype highest = tracked.Highest, lowest = tracked.Lowest, steepest = tracked.Steepest;
     qsizetype count = tracked.Count;
     double highestY = tracked.HighestY, lowestY = tracked.LowestY, steepestRise = tracked.SteepestRise;
