@@ -82,39 +82,31 @@ public:
     DayLinePoints(const QString& decimalSeparator, DaySeriesSink& series)
         : decimalSeparator_(decimalSeparator), series_(series) {}
 
-    // Adds the point of a line (without its break).
+    // Adds the point of a line (without its break). A log's lines take the
+    // short way: their label is the last line's, their value a plain integer.
     void Line(const Unit* line, qsizetype length) {
         // Characters 12-16 and 21-25, as many as the line has, trimmed.
         const auto [labelFrom, labelTo] = Trimmed(line, length, 12, 5);
+        if (Q_UNLIKELY(!IsLabel(labelFrom, labelTo))) NewLabel(labelFrom, labelTo);
         const auto [valueFrom, valueTo] = Trimmed(line, length, 21, 5);
-        if (!IsLabel(labelFrom, labelTo)) {
-            Flush();
-            labelSize_ = labelTo - labelFrom;
-            std::copy(labelFrom, labelTo, labelUnits_);
-            label_ = MakeString(labelFrom, labelTo);
-        }
         if (const std::optional<double> plain = PlainInteger(valueFrom, valueTo)) {
-            run_.push_back(*plain);
-            if (run_.size() == kLongestRun) Flush();
+            run_[runSize_++] = *plain;
+            if (runSize_ == kLongestRun) Flush();
             return;
         }
-        // A value that may not be a number: the points before it are in the
-        // series whatever becomes of it.
-        Flush();
-        const double value = StrToFloat(MakeString(valueFrom, valueTo), decimalSeparator_);
-        series_.Add(value, label_, clTeeColor);
+        OtherValue(valueFrom, valueTo);
     }
 
     // Hands the points not yet added to the series.
     void Flush() {
-        if (run_.empty()) return;
-        series_.AddRun(run_.data(), static_cast<qsizetype>(run_.size()), label_, clTeeColor);
-        run_.clear();
+        if (runSize_ == 0) return;
+        series_.AddRun(run_, runSize_, label_, clTeeColor);
+        runSize_ = 0;
     }
 
 private:
     // So many points at the most wait for their run's end.
-    static constexpr size_t kLongestRun = 1024;
+    static constexpr qsizetype kLongestRun = 1024;
 
     using Range = std::pair<const Unit*, const Unit*>;
 
@@ -137,6 +129,21 @@ private:
             return QString(reinterpret_cast<const QChar*>(from), to - from);
     }
 
+    Q_NEVER_INLINE void NewLabel(const Unit* from, const Unit* to) {
+        Flush();
+        labelSize_ = to - from;
+        std::copy(from, to, labelUnits_);
+        label_ = MakeString(from, to);
+    }
+
+    // A value that may not be a number: the points before it are in the
+    // series whatever becomes of it.
+    Q_NEVER_INLINE void OtherValue(const Unit* from, const Unit* to) {
+        Flush();
+        const double value = StrToFloat(MakeString(from, to), decimalSeparator_);
+        series_.Add(value, label_, clTeeColor);
+    }
+
     // Whether the label text is the label made last, compared in place.
     bool IsLabel(const Unit* from, const Unit* to) const {
         if (to - from != labelSize_) return false;
@@ -151,7 +158,8 @@ private:
     QString label_;
     Unit labelUnits_[5] = {};
     qsizetype labelSize_ = 0;  // an empty label before the first line's
-    std::vector<double> run_;
+    double run_[kLongestRun];
+    qsizetype runSize_ = 0;
 };
 
 // Adds a point for every line of [begin, end).
