@@ -195,19 +195,10 @@ struct SliceTrack {
 // in [low, high) after multiplying by perPixel, while the slice has room
 // for them; returns the window of the first segment that is not. Nearly
 // every segment of a dense day is one: this calls nothing, so what it
-// tracks stays in registers (a call may change any of them). GCC would
-// pack pairs of the heights into one register and take them apart again on
-// every point; the sums that want two lanes are written as such already.
-#if defined(__GNUC__) && !defined(__clang__)
-#define KESTOVA_UNPAIRED gnu::optimize("no-tree-slp-vectorize")
-#else
-#define KESTOVA_UNPAIRED
-#endif
-[[gnu::noinline, KESTOVA_UNPAIRED]] const QPointF* AddStraightRun(const QPointF* window,
-                                                                  const QPointF* const windowEnd,
-                                                                  SliceTrack& tracked, QPointF* slice,
-                                                                  qsizetype capacity, double low, double high,
-                                                                  double perPixel) {
+// tracks stays in registers (a call may change any of them).
+[[gnu::noinline]] const QPointF* AddStraightRun(const QPointF* window, const QPointF* const windowEnd,
+                                                SliceTrack& tracked, QPointF* slice, qsizetype capacity,
+                                                double low, double high, double perPixel) {
     qsizetype highest = tracked.Highest, lowest = tracked.Lowest, steepest = tracked.Steepest;
     qsizetype count = tracked.Count;
     double highestY = tracked.HighestY, lowestY = tracked.LowestY, steepestRise = tracked.SteepestRise;
