@@ -199,16 +199,15 @@ struct SliceTrack {
 [[gnu::noinline]] const QPointF* AddStraightRun(const QPointF* window, const QPointF* const windowEnd,
                                                 SliceTrack& tracked, QPointF* slice, qsizetype capacity,
                                                 double low, double high, double perPixel) {
-    qsizetype highest = tracked.Highest, lowest = tracked.Lowest, steepest = tracked.Steepest;
-    qsizetype count = tracked.Count;
-    double highestY = tracked.HighestY, lowestY = tracked.LowestY, steepestRise = tracked.SteepestRise;
-    double previousY = tracked.PreviousY;
+    // A copy of its own, which stays in registers, as a caller's object
+    // reached through a reference would not.
+    SliceTrack track = tracked;
 #ifdef __SSE2__
     __m128d offset = OffsetBetween(window[0], window[2]);
 #endif
     for (; window != windowEnd; ++window) {
         const double at = window[1].x() * perPixel;
-        if (!(at >= low && at < high) || count == capacity) break;
+        if (!(at >= low && at < high) || track.Count == capacity) break;
 #ifdef __SSE2__
         const __m128d nextOffset = OffsetBetween(window[1], window[3]);
         if (!IsStraight(PairOf(window[1]), PairOf(window[2]), offset, nextOffset)) break;
@@ -216,19 +215,9 @@ struct SliceTrack {
 #else
         if (!IsStraightBetween(window)) break;
 #endif
-        // As SliceTrack::Add.
-        const QPointF point = window[2];
-        const double y = point.y();
-        if (y < highestY) highestY = y, highest = count;
-        if (y > lowestY) lowestY = y, lowest = count;
-        if (const double rise = std::abs(y - previousY); rise > steepestRise)
-            steepestRise = rise, steepest = count;
-        previousY = y;
-        slice[count++] = point;
+        track.Add(window[2], slice);
     }
-    tracked.Highest = highest, tracked.Lowest = lowest, tracked.Steepest = steepest, tracked.Count = count;
-    tracked.HighestY = highestY, tracked.LowestY = lowestY, tracked.SteepestRise = steepestRise;
-    tracked.PreviousY = previousY;
+    tracked = track;
     return window;
 }
 
