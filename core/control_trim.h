@@ -1,32 +1,28 @@
 #pragma once
 
-#include <QString>
 #include <QStringView>
+
+#include <type_traits>
+#include <utility>
 
 namespace kestova {
 
-namespace control_trim_detail {
-
-template <typename View>
-View TrimControls(View text) {
-    qsizetype first = 0;
-    qsizetype last = text.size();
-    while (first < last && text[first].unicode() <= 32) ++first;
-    while (last > first && text[last - 1].unicode() <= 32) --last;
-    return text.sliced(first, last - first);
+// The units of [first, last) without those of code 32 or less at either end:
+// blanks, tabs and the other control characters, not the wider set
+// QString::trimmed knows. Unit is a UTF-16 unit or a byte that is its own
+// character.
+template <typename Unit>
+std::pair<const Unit*, const Unit*> TrimControls(const Unit* first, const Unit* last) {
+    const auto isControl = [](Unit unit) { return static_cast<std::make_unsigned_t<Unit>>(unit) <= 32; };
+    while (first < last && isControl(*first)) ++first;
+    while (last > first && isControl(last[-1])) --last;
+    return {first, last};
 }
 
-}  // namespace control_trim_detail
-
-// Removes every character of code 32 or less from both ends: blanks, tabs and
-// the other control characters, not the wider set QString::trimmed knows.
+// The same rule over a view.
 inline QStringView TrimControls(QStringView text) {
-    return control_trim_detail::TrimControls(text);
-}
-
-// The same for bytes that are their own characters.
-inline QLatin1StringView TrimControls(QLatin1StringView text) {
-    return control_trim_detail::TrimControls(text);
+    const auto [first, last] = TrimControls(text.utf16(), text.utf16() + text.size());
+    return QStringView(first, last - first);
 }
 
 }  // namespace kestova

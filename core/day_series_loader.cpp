@@ -1,6 +1,7 @@
 #include "core/day_series_loader.h"
 
 #include "core/ascii_scan.h"
+#include "core/control_trim.h"
 #include "core/day_log.h"
 #include "core/errors.h"
 #include "core/line_split.h"
@@ -13,7 +14,6 @@
 #include <cstring>
 #include <optional>
 #include <string>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -110,16 +110,10 @@ private:
 
     using Range = std::pair<const Unit*, const Unit*>;
 
-    static bool IsControl(Unit unit) { return static_cast<std::make_unsigned_t<Unit>>(unit) <= 32; }
-
     // The characters at 1-based positions [from, from + count) that the line
-    // has, without the characters of code 32 or less at either end.
+    // has, trimmed of control characters.
     static Range Trimmed(const Unit* line, qsizetype length, qsizetype from, qsizetype count) {
-        const Unit* first = line + std::min(length, from - 1);
-        const Unit* last = line + std::min(length, from - 1 + count);
-        while (first < last && IsControl(*first)) ++first;
-        while (last > first && IsControl(last[-1])) --last;
-        return {first, last};
+        return TrimControls(line + std::min(length, from - 1), line + std::min(length, from - 1 + count));
     }
 
     static QString MakeString(const Unit* from, const Unit* to) {
@@ -197,7 +191,7 @@ qsizetype EndOfWholeLines(const char* bytes, qsizetype size) {
 // decoded would have there. A UTF-16 log is decoded whole.
 void AddLogPoints(TextFileReader& reader, const QString& decimalSeparator, DaySeriesSink& series) {
     QByteArray buffer(kPieceSize, Qt::Uninitialized);
-    qsizetype kept = 0;  // the unfinished line (or the mark) at the buffer's start
+    qsizetype kept = 0;                    // the unfinished line (or the mark) at the buffer's start
     std::optional<TextEncoding> encoding;  // known once the mark is read
     DayLinePoints<char> points(decimalSeparator, series);
     for (;;) {
@@ -207,7 +201,7 @@ void AddLogPoints(TextFileReader& reader, const QString& decimalSeparator, DaySe
         const bool atEnd = count == 0;
         qsizetype filled = kept + count;
         const char* text = buffer.constData();
-        bool ascii = IsAscii(QByteArrayView(text + kept, count));
+        qsizetype unchecked = kept;  // the bytes from here on are yet to be found ASCII
         if (!encoding) {
             // The mark decides: wait for its three bytes, or the end.
             if (filled < 3 && !atEnd) {
@@ -223,10 +217,10 @@ void AddLogPoints(TextFileReader& reader, const QString& decimalSeparator, DaySe
             const qsizetype mark = ByteOrderMark(*encoding).size();
             text += mark;
             filled -= mark;
-            ascii = IsAscii(QByteArrayView(text, filled));
+            unchecked = 0;
             series.Reserve(EstimatedLineCount(std::max<qsizetype>(reader.SizeHint() - mark, 0)));
         }
-        if (!ascii) {
+        if (!IsAscii(QByteArrayView(text + unchecked, filled - unchecked))) {
             points.Flush();
             const QString rest = DecodeTextBody(reader.ReadRest(QByteArrayView(text, filled)), *encoding);
             DayLinePoints<char16_t> restPoints(decimalSeparator, series);
@@ -239,7 +233,8 @@ void AddLogPoints(TextFileReader& reader, const QString& decimalSeparator, DaySe
         // A NUL ends the text: nothing after it counts.
         const bool ended = atEnd || std::memchr(text, '\0', static_cast<size_t>(filled)) != nullptr;
         const qsizetype whole = ended ? filled : EndOfWholeLines(text, filled);
-        ForEachLine(text, text + whole, [&](const char* start, qsizetype length) { points.Line(start, length); });
+        ForEachLine(text, text + whole,
+                    [&](const char* start, qsizetype length) { points.Line(start, length); });
         if (ended) break;
         kept = filled - whole;
         if (kept > 0) std::memmove(buffer.data(), text + whole, static_cast<size_t>(kept));
@@ -252,7 +247,8 @@ void AddLogPoints(TextFileReader& reader, const QString& decimalSeparator, DaySe
 double StrToFloat(const QString& text, const QString& decimalSeparator) {
     // The log's own values are short integers: read them without the general
     // conversion, which a full day asks for 86,400 times.
-    if (const std::optional<double> value = PlainInteger(text.utf16(), text.utf16() + text.size())) return *value;
+    if (const std::optional<double> value = PlainInteger(text.utf16(), text.utf16() + text.size()))
+        return *value;
     const QChar separator = EffectiveSeparator(decimalSeparator);
     const auto invalid = [&] { return EConvertError::InvalidFloat(text); };
 
