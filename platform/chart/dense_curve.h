@@ -1,33 +1,27 @@
 #pragma once
-// The cardinal spline through many points per pixel column, reduced to what
-// a 1 px stroke of it can show. Where dozens of segments share a column,
-// their strokes merge into one run from the curve's highest to its lowest
-// point there; the polyline through each narrow slice's extremes covers the
-// same pixels with a small part of the pieces.
-
-#include "platform/chart/chart_types.h"
+// The cardinal spline through many points per pixel column, reduced to the
+// points that decide its pixels. Per slice of a pixel column the course is
+// kept as its first, lowest, highest and last point (the M4 aggregation of
+// Jugel et al., VLDB 2014), taken on the curve itself, so a swing of the
+// spline beyond the data points stays. A 1 px stroke of that polyline covers
+// the pixels the whole curve covers, with a small part of its pieces.
 
 #include <QPointF>
 #include <QVector>
 
 namespace kestova::chart {
 
-// From this many points per pixel column on the chart strokes the curve
+// From this many points per device pixel column on the chart draws the curve
 // through DenseCurvePolyline; below it every segment is drawn as a Bezier,
 // since the shape of each between columns still shows.
 inline constexpr double kDenseCurveDensity = 3.0;
 
-// Slices per pixel column: a column's course is kept as this many narrow
-// runs, so the antialiased edges spread across the column as the segments'
-// edges do.
-inline constexpr int kSlicesPerPixel = 4;
-
-// The polyline that the curve (see CardinalSpline) traces through each slice
-// of 1 / slicesPerPixel pixels: where it enters, its highest and lowest point
-// in their order (on the curve, overshoot between points included), where it
-// leaves. Consecutive equal points are kept once. Points must ascend in x;
-// fewer than two give the points themselves.
-QVector<QPointF> DenseCurvePolyline(const QVector<QPointF>& points, int slicesPerPixel = kSlicesPerPixel);
+// Slices per device pixel column: a column's course is kept as this many
+// narrow runs, so the antialiased edges spread across the column and into
+// the next as the segments' edges do. Fewer draw faster but leave the edge
+// of a busy stretch beside an empty one visibly paler (4 per column: up to
+// 1.3 % of the plot's pixels off by more than 32 levels).
+inline constexpr int kSlicesPerPixel = 8;
 
 // The device points of a run of the series' points, worked out as they are
 // asked for: a full day need not be copied into 86,400 device points first.
@@ -45,6 +39,12 @@ struct DevicePoints {
     }
 };
 
-QVector<QPointF> DenseCurvePolyline(const DevicePoints& points, int slicesPerPixel = kSlicesPerPixel);
+// The polyline through each slice's first, lowest, highest and last point of
+// the curve (see CardinalSpline), the lowest and the highest in their order,
+// each slice 1 / slicesPerUnit wide. A segment belongs to the slice it
+// starts in; consecutive equal points are kept once. Points must ascend in
+// x; fewer than two give the points themselves.
+QVector<QPointF> DenseCurvePolyline(const QVector<QPointF>& points, double slicesPerUnit);
+QVector<QPointF> DenseCurvePolyline(const DevicePoints& points, double slicesPerUnit);
 
 }  // namespace kestova::chart
