@@ -15,7 +15,8 @@ constexpr double kGap = 2;
 QVector<double> LabelValues(const AxisRange& range, double increment) {
     QVector<double> values;
     const double epsilon = increment * 1e-9;
-    for (double step = std::ceil((range.Minimum - epsilon) / increment);; ++step) {
+    // Divided first: the minimum less epsilon could pass the largest double.
+    for (double step = std::ceil(range.Minimum / increment - 1e-9);; ++step) {
         const double value = step * increment;
         if (value > range.Maximum + epsilon) break;
         // Where the values are too large for a step of the increment to
@@ -42,6 +43,7 @@ constexpr int kMostDecimals = 6;
 // infinite span, where no point has a place.
 AxisRange Bounded(AxisRange range) {
     constexpr double kLargest = std::numeric_limits<double>::max();
+    constexpr double kNarrowestSpan = 1e-290;
     if (std::isnan(range.Minimum) || std::isnan(range.Maximum)) return AxisRange{};
     range.Minimum = std::clamp(range.Minimum, -kLargest, kLargest);
     range.Maximum = std::clamp(range.Maximum, -kLargest, kLargest);
@@ -53,6 +55,14 @@ AxisRange Bounded(AxisRange range) {
             range.Maximum = range.Minimum + width;
         else
             range.Minimum = range.Minimum - width, range.Maximum = range.Minimum + width;
+    }
+    // A span so narrow that a pixel's share of it is no normal double (a day
+    // of subnormal values) cannot be scaled to the plot: it widens.
+    if (range.Maximum - range.Minimum < kNarrowestSpan) {
+        if (range.Minimum <= 0)
+            range.Maximum = range.Minimum + kNarrowestSpan;
+        else
+            range.Minimum = range.Maximum - kNarrowestSpan;
     }
     // Ends of opposite signs, each near the largest double: the end nearer 0
     // moves, so the span is the largest double.
@@ -109,9 +119,9 @@ AxisRange AutomaticLeftRange(const ChartPoints& points, double plotHeight) {
     }
     if (highest > 0) {
         const double usable = std::max(plotHeight - kTopRoom, 1.0);
-        // Divided first: near the largest double the product would overflow,
-        // and the top then stays at the largest double.
-        return Bounded(AxisRange{0, highest / usable * plotHeight});
+        // Near the largest double the top overflows and is held at it; a
+        // subnormal value keeps its own as top, not 0.
+        return Bounded(AxisRange{0, highest * (plotHeight / usable)});
     }
     // Nothing above 0: the smallest value kTopRoom pixels over the bottom
     // edge, so a line of failures does not vanish under the axis.
