@@ -76,16 +76,20 @@ void DrawCurve(QPainter& painter, const ChartLayout& layout, const ChartPoints& 
                RenderOptions options) {
     DevicePoints device = CurveDevicePoints(layout, points);
     if (device.size() < 2) return;
-    const double scale = DeviceScale(painter);
-    const bool dense =
-        !options.EverySegment && device.size() >= kDenseCurveDensity * layout.Plot.width() * scale;
     painter.save();
     painter.setClipRect(layout.ClipArea());
     painter.setBrush(Qt::NoBrush);
     // The outline first, then the line along the same course.
-    if (dense) {
+    if (options.EverySegment) {
+        const QPainterPath curve = CardinalSpline(CurvePoints(layout, points));
+        for (const QColor& color : {kOutlineColor, kLineColor}) {
+            painter.setPen(HairlinePen(color));
+            painter.drawPath(curve);
+        }
+    } else {
         // Reduced in device pixels, whose columns the slices divide, and
         // drawn there.
+        const double scale = DeviceScale(painter);
         device.Left *= scale, device.XScale *= scale;
         device.Bottom *= scale, device.YScale *= scale;
         const QVector<QPointF> course = DenseCurvePolyline(device, kSlicesPerPixel);
@@ -93,12 +97,6 @@ void DrawCurve(QPainter& painter, const ChartLayout& layout, const ChartPoints& 
         for (const QColor& color : {kOutlineColor, kLineColor}) {
             painter.setPen(HairlinePen(color));
             painter.drawPolyline(course.constData(), static_cast<int>(course.size()));
-        }
-    } else {
-        const QPainterPath curve = CardinalSpline(CurvePoints(layout, points));
-        for (const QColor& color : {kOutlineColor, kLineColor}) {
-            painter.setPen(HairlinePen(color));
-            painter.drawPath(curve);
         }
     }
     painter.restore();

@@ -16,10 +16,9 @@ inline const QColor kLineColor{153, 153, 255};
 inline const QColor kOutlineColor{0, 0, 0};
 
 struct RenderOptions {
-    // Strokes every segment of the curve as a Bezier even where many share
-    // a pixel column, instead of the dense curve's reduced course (see
-    // dense_curve.h). Slow for a full day: the picture the fast drawing is
-    // measured against.
+    // Strokes every segment of the curve as a Bezier, instead of the
+    // course reduced per slice of a pixel column (see dense_curve.h). Slow
+    // for a full day: the picture the fast drawing is measured against.
     bool EverySegment = false;
 };
 

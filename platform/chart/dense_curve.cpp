@@ -82,28 +82,37 @@ QVector<QPointF> PolylineOf(const Source& points, double slicesPerUnit) {
     std::vector<QPointF> polyline;
     polyline.reserve(static_cast<size_t>(n / 4 + 16));
     Slice slice;
-    QPointF before = points[0], start = points[0], end = points[1];
-    slice.Begin(start);
-    double sliceIndex = std::floor(start.x() * slicesPerUnit);
-    for (qsizetype i = 0; i + 1 < n; ++i) {
-        const QPointF after = points[std::min(i + 2, n - 1)];
-        const double at = start.x() * slicesPerUnit;
-        // Compared before flooring: nearly every segment starts in the slice
+    QPointF last = points[0];  // where the next piece starts
+    slice.Begin(last);
+    double sliceIndex = std::floor(last.x() * slicesPerUnit);
+    // A piece belongs to the slice it starts in: on a dense day a few
+    // hundredths of a pixel wide, it hardly reaches into the next.
+    const auto addPiece = [&](QPointF end) {
+        const double at = last.x() * slicesPerUnit;
+        // Compared before flooring: nearly every piece starts in the slice
         // of the one before.
         if (!(at >= sliceIndex && at < sliceIndex + 1)) {
             slice.AppendTo(polyline);
-            slice.Begin(start);
+            slice.Begin(last);
             sliceIndex = std::floor(at);
         }
+        slice.Add(end);
+        last = end;
+    };
+    QPointF before = points[0], start = points[0], end = points[1];
+    for (qsizetype i = 0; i + 1 < n; ++i) {
+        const QPointF after = points[std::min(i + 2, n - 1)];
         const BezierSegment segment = SplineSegmentBetween(before, start, end, after);
-        // Nearly every segment of a dense day has both control points
-        // between its ends' heights, so the curve stays between them too.
+        // A segment narrower than a slice whose control points lie between
+        // its ends' heights stays between them too, so only its end counts.
+        // Nearly every segment of a dense day is one.
         const double low = std::min(start.y(), end.y()), high = std::max(start.y(), end.y());
-        if (std::min(segment.First.y(), segment.Second.y()) >= low &&
+        if ((end.x() - start.x()) * slicesPerUnit < 1 &&
+            std::min(segment.First.y(), segment.Second.y()) >= low &&
             std::max(segment.First.y(), segment.Second.y()) <= high)
-            slice.Add(end);
+            addPiece(end);
         else
-            AddPieces(segment, 6, [&](QPointF point) { slice.Add(point); });
+            AddPieces(segment, 6, addPiece);
         before = start, start = end, end = after;
     }
     slice.AppendTo(polyline);

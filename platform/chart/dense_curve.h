@@ -1,20 +1,18 @@
 #pragma once
-// The cardinal spline through many points per pixel column, reduced to the
-// points that decide its pixels. Per slice of a pixel column the course is
-// kept as its first, lowest, highest and last point (the M4 aggregation of
-// Jugel et al., VLDB 2014), taken on the curve itself, so a swing of the
-// spline beyond the data points stays. A 1 px stroke of that polyline covers
-// the pixels the whole curve covers, with a small part of its pieces.
+// The cardinal spline's course as the straight pieces a 1 px stroke draws it
+// with, reduced to the points that decide its pixels. Per slice of a pixel
+// column the course is kept as its first, lowest, highest and last point
+// (the M4 aggregation of Jugel et al., VLDB 2014), taken on the curve
+// itself, so a swing of the spline beyond the data points stays. Where many
+// points share a column, a stroke of that polyline covers the pixels the
+// whole curve covers with a small part of its pieces; where points lie
+// pixels apart, each piece keeps a slice of its own and the polyline is the
+// curve's.
 
 #include <QPointF>
 #include <QVector>
 
 namespace kestova::chart {
-
-// From this many points per device pixel column on the chart draws the curve
-// through DenseCurvePolyline; below it every segment is drawn as a Bezier,
-// since the shape of each between columns still shows.
-inline constexpr double kDenseCurveDensity = 3.0;
 
 // Slices per device pixel column: a column's course is kept as this many
 // narrow runs, so the antialiased edges spread across the column and into
@@ -41,9 +39,9 @@ struct DevicePoints {
 
 // The polyline through each slice's first, lowest, highest and last point of
 // the curve (see CardinalSpline), the lowest and the highest in their order,
-// each slice 1 / slicesPerUnit wide. A segment belongs to the slice it
-// starts in; consecutive equal points are kept once. Points must ascend in
-// x; fewer than two give the points themselves.
+// each slice 1 / slicesPerUnit wide. A piece belongs to the slice it starts
+// in; consecutive equal points are kept once. Points must ascend in x; fewer
+// than two give the points themselves.
 QVector<QPointF> DenseCurvePolyline(const QVector<QPointF>& points, double slicesPerUnit);
 QVector<QPointF> DenseCurvePolyline(const DevicePoints& points, double slicesPerUnit);
 

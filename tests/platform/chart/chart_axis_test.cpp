@@ -43,8 +43,9 @@ TEST(ChartAxis, AnyFiniteValueGivesASaneAxis) {
         for (qsizetype i = 0; i < l.LeftLabels.size(); ++i) {
             EXPECT_LE(l.LeftLabelText(l.LeftLabels[i]).size(), 9)
                 << day.name << " " << l.LeftLabelText(l.LeftLabels[i]).toStdString();
-            if (i > 0)
+            if (i > 0) {
                 EXPECT_NE(l.LeftLabelText(l.LeftLabels[i]), l.LeftLabelText(l.LeftLabels[i - 1])) << day.name;
+            }
         }
         EXPECT_GE(l.Plot.width(), everydayWidth - 60) << day.name;
         for (qsizetype i = 0; i < day.points.Size(); ++i) {
@@ -54,7 +55,9 @@ TEST(ChartAxis, AnyFiniteValueGivesASaneAxis) {
         QImage image(710, 236, QImage::Format_RGB32);
         QPainter painter(&image);
         RenderChart(painter, l, day.points, DefaultChartTexts(), fonts);
-        if (day.curveShows) EXPECT_GT(test::CurvePixelsIn(image, image.rect()), 0) << day.name;
+        if (day.curveShows) {
+            EXPECT_GT(test::CurvePixelsIn(image, image.rect()), 0) << day.name;
+        }
     }
 }
 

@@ -57,6 +57,21 @@ TEST(DenseCurve, KeepsTheSplinesOvershootBeyondThePoints) {
     EXPECT_EQ(polyline.back(), step.back());
 }
 
+// Points pixels apart keep their whole curve: every point, and the bends
+// between them as the straight pieces a stroke draws them with.
+TEST(DenseCurve, SparsePointsKeepTheirCurve) {
+    const QVector<QPointF> points{{0, 10}, {40, 60}, {80, 10}, {120, 60}};
+    const QVector<QPointF> polyline = DenseCurvePolyline(points, 8);
+    for (QPointF p : points) EXPECT_TRUE(polyline.contains(p)) << p.x();
+    EXPECT_GT(polyline.size(), 4 * points.size());
+    EXPECT_TRUE(AscendsInX(polyline));
+    // Catmull-Rom halfway between the middle points: (40 + 80) / 2, and
+    // the average of the two heights, pulled by their neighbours' chord.
+    const auto middle = std::find_if(polyline.begin(), polyline.end(), [](QPointF p) { return p.x() >= 60; });
+    ASSERT_NE(middle, polyline.end());
+    EXPECT_NEAR(middle->y(), 35, 1.0);
+}
+
 // Device points worked out as they are asked for give the polyline of the
 // same points given as they are, to the last bit.
 TEST(DenseCurve, DevicePointsGiveTheCurveOfTheSamePoints) {
