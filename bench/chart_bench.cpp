@@ -7,7 +7,7 @@
 #include "platform/chart/chart.h"
 #include "platform/chart/chart_layout.h"
 #include "platform/chart/chart_renderer.h"
-#include "platform/chart/dense_curve.h"
+#include "platform/chart/reduced_curve.h"
 #include "platform/jpeg/jpeg_image.h"
 
 #include <benchmark/benchmark.h>
@@ -106,7 +106,7 @@ void BM_BottomLabels(benchmark::State& state) {
 void BM_CurveCourse(benchmark::State& state) {
     const LoadedChart loaded(state);
     for (auto _ : state)
-        benchmark::DoNotOptimize(kestova::chart::DenseCurvePolyline(
+        benchmark::DoNotOptimize(kestova::chart::ReducedCurvePolyline(
             kestova::chart::CurveDevicePoints(loaded.Layout, loaded.Points()),
             kestova::chart::kSlicesPerPixel));
 }

@@ -23,7 +23,7 @@ struct BezierSegment {
     QPointF Start, First, Second, End;
 };
 // The segment from start to end between its neighbours before and after.
-// Inline: a full day's dense curve asks for 86,400 of them.
+// Inline: a full day's reduced curve asks for 86,400 of them.
 inline BezierSegment SplineSegmentBetween(QPointF before, QPointF start, QPointF end, QPointF after,
                                           double tension = kSeriesTension) {
     const double factor = tension / 3.0;

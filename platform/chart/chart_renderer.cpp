@@ -1,8 +1,8 @@
 #include "platform/chart/chart_renderer.h"
 
 #include "platform/chart/cardinal_spline.h"
-#include "platform/chart/dense_curve.h"
 #include "platform/chart/label_layout.h"
+#include "platform/chart/reduced_curve.h"
 
 #include <QFontMetricsF>
 #include <QHash>
@@ -92,7 +92,7 @@ void DrawCurve(QPainter& painter, const ChartLayout& layout, const ChartPoints& 
         const double scale = DeviceScale(painter);
         device.Left *= scale, device.XScale *= scale;
         device.Bottom *= scale, device.YScale *= scale;
-        const QVector<QPointF> course = DenseCurvePolyline(device, kSlicesPerPixel);
+        const QVector<QPointF> course = ReducedCurvePolyline(device, kSlicesPerPixel);
         painter.scale(1 / scale, 1 / scale);
         for (const QColor& color : {kOutlineColor, kLineColor}) {
             painter.setPen(HairlinePen(color));

@@ -4,7 +4,7 @@
 
 #include "platform/chart/chart_layout.h"
 #include "platform/chart/chart_points.h"
-#include "platform/chart/dense_curve.h"
+#include "platform/chart/reduced_curve.h"
 
 #include <QPainter>
 #include <QPointF>
@@ -17,7 +17,7 @@ inline const QColor kOutlineColor{0, 0, 0};
 
 struct RenderOptions {
     // Strokes every segment of the curve as a Bezier, instead of the
-    // course reduced per slice of a pixel column (see dense_curve.h). Slow
+    // course reduced per slice of a pixel column (see reduced_curve.h). Slow
     // for a full day: the picture the fast drawing is measured against.
     bool EverySegment = false;
 };

@@ -187,9 +187,10 @@ Difference Compare(const QImage& a, const QImage& b, QRect area) {
     return difference;
 }
 
-// The dense curve is drawn from its outline per pixel column rather than
-// segment by segment; the picture must not show it.
-TEST(ChartRendering, DenseCurveLooksLikeEverySegmentStroked) {
+// The curve is drawn from its course reduced per slice of a pixel column
+// rather than segment by segment; the picture must not show it, on a full
+// day nor on one whose points lie pixels apart.
+TEST(ChartRendering, ReducedCurveLooksLikeEverySegmentStroked) {
     for (const Day& day : ComparedDays()) {
         const Rendering exact = Render(day.points, RenderOptions{true});
         const Rendering fast = Render(day.points);

@@ -42,7 +42,7 @@ struct DevicePoints {
 // each slice 1 / slicesPerUnit wide. A piece belongs to the slice it starts
 // in; consecutive equal points are kept once. Points must ascend in x; fewer
 // than two give the points themselves.
-QVector<QPointF> DenseCurvePolyline(const QVector<QPointF>& points, double slicesPerUnit);
-QVector<QPointF> DenseCurvePolyline(const DevicePoints& points, double slicesPerUnit);
+QVector<QPointF> ReducedCurvePolyline(const QVector<QPointF>& points, double slicesPerUnit);
+QVector<QPointF> ReducedCurvePolyline(const DevicePoints& points, double slicesPerUnit);
 
 }  // namespace kestova::chart

@@ -1,4 +1,4 @@
-#include "platform/chart/dense_curve.h"
+#include "platform/chart/reduced_curve.h"
 
 #include "platform/chart/cardinal_spline.h"
 
@@ -121,12 +121,12 @@ QVector<QPointF> PolylineOf(const Source& points, double slicesPerUnit) {
 
 }  // namespace
 
-QVector<QPointF> DenseCurvePolyline(const QVector<QPointF>& points, double slicesPerUnit) {
+QVector<QPointF> ReducedCurvePolyline(const QVector<QPointF>& points, double slicesPerUnit) {
     if (points.size() < 2) return points;
     return PolylineOf(points, slicesPerUnit);
 }
 
-QVector<QPointF> DenseCurvePolyline(const DevicePoints& points, double slicesPerUnit) {
+QVector<QPointF> ReducedCurvePolyline(const DevicePoints& points, double slicesPerUnit) {
     if (points.size() < 2) {
         QVector<QPointF> polyline;
         if (points.size() == 1) polyline.append(points[0]);

@@ -1,4 +1,4 @@
-#include "platform/chart/dense_curve.h"
+#include "platform/chart/reduced_curve.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@ bool AscendsInX(const QVector<QPointF>& polyline) {
                           [](QPointF a, QPointF b) { return a.x() < b.x(); });
 }
 
-TEST(DenseCurve, ManyPointsInOneSliceKeepItsFirstLowestHighestAndLast) {
+TEST(ReducedCurve, ManyPointsInOneSliceKeepItsFirstLowestHighestAndLast) {
     // 300 points within a quarter of a pixel, flat but for a spike up
     // (smaller y) and a dip down far into the slice; then a flat slice.
     // The slice's last point is the next slice's first, where its last
@@ -25,7 +25,7 @@ TEST(DenseCurve, ManyPointsInOneSliceKeepItsFirstLowestHighestAndLast) {
     QVector<QPointF> points;
     for (int i = 0; i < 300; ++i) points.append({i * 0.0008, i == 120 ? 1.0 : i == 200 ? 90.0 : 10.0});
     for (int i = 0; i < 100; ++i) points.append({0.25 + i * 0.002, 10.0});
-    const QVector<QPointF> polyline = DenseCurvePolyline(points, kQuarterPixel);
+    const QVector<QPointF> polyline = ReducedCurvePolyline(points, kQuarterPixel);
     ASSERT_EQ(polyline.size(), 5);
     EXPECT_EQ(polyline[0], points[0]);
     EXPECT_EQ(polyline[1], points[120]);
@@ -40,9 +40,9 @@ TEST(DenseCurve, ManyPointsInOneSliceKeepItsFirstLowestHighestAndLast) {
 
 // Where the spline swings beyond the data points, the swing's turning point
 // stands for the slice: a step from 10 down to 40 overshoots both levels.
-TEST(DenseCurve, KeepsTheSplinesOvershootBeyondThePoints) {
+TEST(ReducedCurve, KeepsTheSplinesOvershootBeyondThePoints) {
     const QVector<QPointF> step{{0, 10}, {1, 10}, {2, 40}, {3, 40}};
-    const QVector<QPointF> polyline = DenseCurvePolyline(step, 1);
+    const QVector<QPointF> polyline = ReducedCurvePolyline(step, 1);
     const auto [highest, lowest] = std::minmax_element(polyline.begin(), polyline.end(),
                                                        [](QPointF a, QPointF b) { return a.y() < b.y(); });
     // Catmull-Rom through these points: the segments beside the step swing
@@ -59,9 +59,9 @@ TEST(DenseCurve, KeepsTheSplinesOvershootBeyondThePoints) {
 
 // Points pixels apart keep their whole curve: every point, and the bends
 // between them as the straight pieces a stroke draws them with.
-TEST(DenseCurve, SparsePointsKeepTheirCurve) {
+TEST(ReducedCurve, SparsePointsKeepTheirCurve) {
     const QVector<QPointF> points{{0, 10}, {40, 60}, {80, 10}, {120, 60}};
-    const QVector<QPointF> polyline = DenseCurvePolyline(points, 8);
+    const QVector<QPointF> polyline = ReducedCurvePolyline(points, 8);
     for (QPointF p : points) EXPECT_TRUE(polyline.contains(p)) << p.x();
     EXPECT_GT(polyline.size(), 4 * points.size());
     EXPECT_TRUE(AscendsInX(polyline));
@@ -74,7 +74,7 @@ TEST(DenseCurve, SparsePointsKeepTheirCurve) {
 
 // Device points worked out as they are asked for give the polyline of the
 // same points given as they are, to the last bit.
-TEST(DenseCurve, DevicePointsGiveTheCurveOfTheSamePoints) {
+TEST(ReducedCurve, DevicePointsGiveTheCurveOfTheSamePoints) {
     std::vector<double> values(700);
     uint32_t state = 99;
     for (double& value : values) {
@@ -86,17 +86,17 @@ TEST(DenseCurve, DevicePointsGiveTheCurveOfTheSamePoints) {
         const DevicePoints device{values.data(), count, 3, 40.5, 0, xScale, 180.5, 5, 3.9};
         QVector<QPointF> points;
         for (qsizetype i = 0; i < count; ++i) points.append(device[i]);
-        const QVector<QPointF> fromDevice = DenseCurvePolyline(device, kQuarterPixel);
-        EXPECT_EQ(fromDevice, DenseCurvePolyline(points, kQuarterPixel)) << count;
+        const QVector<QPointF> fromDevice = ReducedCurvePolyline(device, kQuarterPixel);
+        EXPECT_EQ(fromDevice, ReducedCurvePolyline(points, kQuarterPixel)) << count;
         EXPECT_TRUE(AscendsInX(fromDevice)) << count;
     }
 }
 
-TEST(DenseCurve, FewerThanTwoPointsAreTheirOwnPolyline) {
-    EXPECT_TRUE(DenseCurvePolyline(QVector<QPointF>{}, kQuarterPixel).isEmpty());
-    EXPECT_EQ(DenseCurvePolyline(QVector<QPointF>{{3, 4}}, kQuarterPixel), QVector<QPointF>{QPointF(3, 4)});
+TEST(ReducedCurve, FewerThanTwoPointsAreTheirOwnPolyline) {
+    EXPECT_TRUE(ReducedCurvePolyline(QVector<QPointF>{}, kQuarterPixel).isEmpty());
+    EXPECT_EQ(ReducedCurvePolyline(QVector<QPointF>{{3, 4}}, kQuarterPixel), QVector<QPointF>{QPointF(3, 4)});
     const double value = 7;
-    EXPECT_EQ(DenseCurvePolyline(DevicePoints{&value, 1, 0, 0, 0, 1, 10, 0, 1}, kQuarterPixel),
+    EXPECT_EQ(ReducedCurvePolyline(DevicePoints{&value, 1, 0, 0, 0, 1, 10, 0, 1}, kQuarterPixel),
               QVector<QPointF>{QPointF(0, 3)});
 }
 
