@@ -4,10 +4,9 @@
 #include "core/errors.h"
 #include "core/notes_file.h"
 #include "ui/form2.h"
-#include "ui/notes_field_text.h"
+#include "ui/notes_field.h"
 
 #include <QFileInfo>
-#include <QPlainTextEdit>
 #include <QTextDocument>
 #include <optional>
 
@@ -17,11 +16,11 @@
 // empty line, "a\r\n" a line with a break after it.
 QString TForm2::NotesText() const {
     if (loadedNotes_ && !mmTODO->document()->isModified()) return *loadedNotes_;
-    return NotesFieldText(*mmTODO);
+    return mmTODO->Text();
 }
 
 void TForm2::SetNotesText(const QString& text) {
-    SetNotesFieldText(*mmTODO, text);
+    mmTODO->SetText(text);
     loadedNotes_.reset();
 }
 

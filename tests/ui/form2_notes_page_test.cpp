@@ -7,6 +7,8 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QPlainTextEdit>
 
 namespace kestova::test {
@@ -107,6 +109,22 @@ TEST_F(Form2NotesPageTest, AnEditKeepsTheCharactersTheUserDidNotType) {
     EXPECT_EQ(form.NotesText(), edited);
     form.SaveNotes();
     EXPECT_EQ(ReadBytes(NotesPath()), edited.toUtf8());
+}
+
+TEST_F(Form2NotesPageTest, CopyAndPasteKeepThemToo) {
+    WriteBytes(NotesPath(), QStringLiteral("a\u2029b").toUtf8());
+    TForm2& form = ShownAndActive();
+    form.PageControl1->SetActivePageIndex(2);
+    form.mmTODO->setFocus();
+    QTest::keyClick(form.mmTODO, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(form.mmTODO, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("a\u2029b"));
+    form.mmTODO->moveCursor(QTextCursor::End);
+    QTest::keyClick(form.mmTODO, Qt::Key_V, Qt::ControlModifier);
+    // Pasted from elsewhere, with a line break.
+    QGuiApplication::clipboard()->setText(QStringLiteral("\nx\uFDD0y"));
+    QTest::keyClick(form.mmTODO, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(form.NotesText(), QStringLiteral("a\u2029ba\u2029b\r\nx\uFDD0y"));
 }
 
 TEST_F(Form2NotesPageTest, ANotesFileThatCannotBeLoadedIsNeverOverwritten) {
