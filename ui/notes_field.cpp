@@ -79,7 +79,10 @@ void NotesField::SetText(const QString& text) {
     setPlainText(QString());
     document()->setUndoRedoEnabled(false);
     QTextCursor cursor(document());
+    // One edit: the field lays its text out once, not after every piece.
+    cursor.beginEditBlock();
     InsertKeepingCharacters(cursor, text);
+    cursor.endEditBlock();
     document()->setUndoRedoEnabled(true);
     moveCursor(QTextCursor::Start);
 }
