@@ -92,12 +92,18 @@ void DrawCurve(QPainter& painter, const ChartLayout& layout, const ChartPoints& 
         const double scale = DeviceScale(painter);
         device.Left *= scale, device.XScale *= scale;
         device.Bottom *= scale, device.YScale *= scale;
-        const QVector<QPointF> course = ReducedCurvePolyline(device, kSlicesPerPixel);
+        const ReducedCurve course = ReduceCurve(device, kSlicesPerPixel);
         painter.scale(1 / scale, 1 / scale);
         for (const QColor& color : {kOutlineColor, kLineColor}) {
             painter.setPen(HairlinePen(color));
-            painter.drawPolyline(course.constData(), static_cast<int>(course.size()));
+            for (qsizetype i = 0; i < course.Starts.size(); ++i) {
+                const int start = course.Starts[i];
+                const int end = i + 1 < course.Starts.size() ? course.Starts[i + 1]
+                                                             : static_cast<int>(course.Points.size());
+                painter.drawPolyline(course.Points.constData() + start, end - start);
+            }
         }
+        for (const QRect& rows : course.Covered) painter.fillRect(rows, kLineColor);
     }
     painter.restore();
 }

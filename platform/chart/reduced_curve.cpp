@@ -2,8 +2,10 @@
 
 #include "platform/chart/cardinal_spline.h"
 
+#include <QtGlobal>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <utility>
 #include <vector>
 
@@ -47,54 +49,49 @@ void AddPieces(const BezierSegment& segment, int halvings, const Add& add) {
 
 // One slice's course as it comes: its entry, its lowest and highest point
 // on the screen (the largest and the smallest y), which of them came first,
-// and where it is now.
-class Slice {
-public:
-    void Begin(QPointF entry) {
-        entry_ = lowest_ = highest_ = last_ = entry;
-        lowestFirst_ = false;
+// where it is now, and how many pieces ended in it.
+struct Slice {
+    double Index = 0;  // floor(x * slices per unit) of its pieces' starts
+    QPointF Entry, Lowest, Highest, Last;
+    bool LowestFirst = false;  // the lowest point came before the highest one
+    int Pieces = 0;
+
+    void Begin(double index, QPointF entry) {
+        Index = index;
+        Entry = Lowest = Highest = Last = entry;
+        LowestFirst = false;
+        Pieces = 0;
     }
     void Add(QPointF point) {
-        if (point.y() > lowest_.y()) lowest_ = point, lowestFirst_ = false;
-        if (point.y() < highest_.y()) highest_ = point, lowestFirst_ = true;
-        last_ = point;
+        // The last one of the two set is the later.
+        if (point.y() > Lowest.y()) Lowest = point, LowestFirst = false;
+        if (point.y() < Highest.y()) Highest = point, LowestFirst = true;
+        Last = point;
+        ++Pieces;
     }
-    // lowestFirst_ says the lowest point was found before the highest one:
-    // the last one set is the later.
-    void AppendTo(std::vector<QPointF>& polyline) const {
-        Keep(entry_, polyline);
-        Keep(lowestFirst_ ? lowest_ : highest_, polyline);
-        Keep(lowestFirst_ ? highest_ : lowest_, polyline);
-        Keep(last_, polyline);
-    }
-
-private:
-    static void Keep(QPointF point, std::vector<QPointF>& polyline) {
-        if (polyline.empty() || polyline.back() != point) polyline.push_back(point);
-    }
-    QPointF entry_, lowest_, highest_, last_;
-    bool lowestFirst_ = false;
 };
 
+void Keep(QPointF point, std::vector<QPointF>& polyline) {
+    if (polyline.empty() || polyline.back() != point) polyline.push_back(point);
+}
+
 template <typename Source>
-QVector<QPointF> PolylineOf(const Source& points, double slicesPerUnit) {
+std::vector<Slice> SlicesOf(const Source& points, double slicesPerUnit) {
     const qsizetype n = points.size();
-    std::vector<QPointF> polyline;
-    polyline.reserve(static_cast<size_t>(n / 4 + 16));
+    std::vector<Slice> slices;
+    slices.reserve(static_cast<size_t>(n / 4 + 16));
     Slice slice;
     QPointF last = points[0];  // where the next piece starts
-    slice.Begin(last);
-    double sliceIndex = std::floor(last.x() * slicesPerUnit);
+    slice.Begin(std::floor(last.x() * slicesPerUnit), last);
     // A piece belongs to the slice it starts in: on a dense day a few
     // hundredths of a pixel wide, it hardly reaches into the next.
     const auto addPiece = [&](QPointF end) {
         const double at = last.x() * slicesPerUnit;
         // Compared before flooring: nearly every piece starts in the slice
         // of the one before.
-        if (!(at >= sliceIndex && at < sliceIndex + 1)) {
-            slice.AppendTo(polyline);
-            slice.Begin(last);
-            sliceIndex = std::floor(at);
+        if (!(at >= slice.Index && at < slice.Index + 1)) {
+            slices.push_back(slice);
+            slice.Begin(std::floor(at), last);
         }
         slice.Add(end);
         last = end;
@@ -115,8 +112,122 @@ QVector<QPointF> PolylineOf(const Source& points, double slicesPerUnit) {
             AddPieces(segment, 6, addPiece);
         before = start, start = end, end = after;
     }
-    slice.AppendTo(polyline);
+    slices.push_back(slice);
+    return slices;
+}
+
+void AppendSlice(const Slice& slice, std::vector<QPointF>& polyline) {
+    Keep(slice.Entry, polyline);
+    Keep(slice.LowestFirst ? slice.Lowest : slice.Highest, polyline);
+    Keep(slice.LowestFirst ? slice.Highest : slice.Lowest, polyline);
+    Keep(slice.Last, polyline);
+}
+
+// The slices of one pixel column, and the whole rows (device y from Top to
+// Bottom) that all but kSlicesBesideCover of them run across from one edge
+// to the other: their strokes, one over another at places spread over the
+// column, leave the line's own colour there. None where a slice is missing
+// or holds a single piece.
+struct Column {
+    const Slice* Begin = nullptr;
+    const Slice* End = nullptr;
+    double Index = 0;
+    int Top = 0, Bottom = 0;
+};
+
+Column ColumnOf(const Slice* begin, const Slice* end, double slicesPerUnit) {
+    Column column{begin, end, std::floor(begin->Index / slicesPerUnit)};
+    const qsizetype count = end - begin;
+    if (count != static_cast<qsizetype>(slicesPerUnit) || count <= kSlicesBesideCover) return column;
+    std::vector<double> tops, bottoms;
+    for (const Slice* slice = begin; slice != end; ++slice) {
+        if (slice->Pieces < 2) return column;
+        tops.push_back(slice->Highest.y()), bottoms.push_back(slice->Lowest.y());
+    }
+    std::sort(tops.begin(), tops.end()), std::sort(bottoms.begin(), bottoms.end());
+    column.Top = static_cast<int>(std::ceil(tops[static_cast<size_t>(count - 1 - kSlicesBesideCover)]));
+    column.Bottom = std::max(column.Top, static_cast<int>(std::floor(bottoms[kSlicesBesideCover])));
+    return column;
+}
+
+std::vector<Column> ColumnsOf(const std::vector<Slice>& slices, double slicesPerUnit) {
+    std::vector<Column> columns;
+    const Slice* const last = slices.data() + slices.size();
+    for (const Slice *begin = slices.data(), *end = begin; begin != last; begin = end) {
+        const double index = std::floor(begin->Index / slicesPerUnit);
+        while (end != last && std::floor(end->Index / slicesPerUnit) == index) ++end;
+        columns.push_back(ColumnOf(begin, end, slicesPerUnit));
+    }
+    return columns;
+}
+
+template <typename Source>
+QVector<QPointF> PolylineOf(const Source& points, double slicesPerUnit) {
+    const std::vector<Slice> slices = SlicesOf(points, slicesPerUnit);
+    std::vector<QPointF> polyline;
+    polyline.reserve(slices.size() * 4);
+    for (const Slice& slice : slices) AppendSlice(slice, polyline);
     return QVector<QPointF>(polyline.begin(), polyline.end());
+}
+
+// Adds the course from `from` to `to` but for its part between the heights
+// top and bottom, which covered rows hide; a gap starts a new polyline.
+void AddOutside(ReducedCurve& curve, QPointF from, QPointF to, double top, double bottom, bool& drawing) {
+    const auto at = [&](double y) {
+        const double t = (y - from.y()) / (to.y() - from.y());
+        return QPointF(from.x() + t * (to.x() - from.x()), y);
+    };
+    const auto lineTo = [&](QPointF start, QPointF end) {
+        if (!drawing) {
+            curve.Starts.append(static_cast<int>(curve.Points.size()));
+            curve.Points.append(start);
+        }
+        curve.Points.append(end);
+        drawing = true;
+    };
+    if (top >= bottom || std::max(from.y(), to.y()) <= top || std::min(from.y(), to.y()) >= bottom) {
+        lineTo(from, to);
+        return;
+    }
+    const bool down = to.y() > from.y();
+    if (down ? from.y() < top : from.y() > bottom) lineTo(from, at(down ? top : bottom));
+    drawing = false;
+    if (down ? to.y() > bottom : to.y() < top) lineTo(at(down ? bottom : top), to);
+}
+
+template <typename Source>
+ReducedCurve CurveOf(const Source& points, double slicesPerUnit) {
+    const std::vector<Slice> slices = SlicesOf(points, slicesPerUnit);
+    const std::vector<Column> columns = ColumnsOf(slices, slicesPerUnit);
+    ReducedCurve curve;
+    std::vector<QPointF> course;
+    bool drawing = false;
+    QPointF at = slices.front().Entry;
+    for (size_t i = 0; i < columns.size(); ++i) {
+        const Column& column = columns[i];
+        if (column.Bottom > column.Top)
+            curve.Covered.append(
+                QRect(static_cast<int>(column.Index), column.Top, 1, column.Bottom - column.Top));
+        // The strokes of this column reach into the columns on either side:
+        // they are hidden only in the rows covered there too.
+        int top = column.Top, bottom = column.Bottom;
+        for (size_t j : {i - 1, i + 1}) {
+            if (j >= columns.size() || std::abs(columns[j].Index - column.Index) != 1) {
+                top = bottom = 0;
+                break;
+            }
+            top = std::max(top, columns[j].Top), bottom = std::min(bottom, columns[j].Bottom);
+        }
+        course.clear();
+        for (const Slice* slice = column.Begin; slice != column.End; ++slice) AppendSlice(*slice, course);
+        for (QPointF point : course) {
+            if (point == at) continue;
+            AddOutside(curve, at, point, top, bottom, drawing);
+            at = point;
+        }
+    }
+    if (curve.Points.isEmpty()) curve.Points.append(at), curve.Starts.append(0);
+    return curve;
 }
 
 }  // namespace
@@ -133,6 +244,11 @@ QVector<QPointF> ReducedCurvePolyline(const DevicePoints& points, double slicesP
         return polyline;
     }
     return PolylineOf(points, slicesPerUnit);
+}
+
+ReducedCurve ReduceCurve(const DevicePoints& points, double slicesPerUnit) {
+    if (points.size() < 2) return {};
+    return CurveOf(points, slicesPerUnit);
 }
 
 }  // namespace kestova::chart

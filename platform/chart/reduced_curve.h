@@ -10,6 +10,7 @@
 // curve's.
 
 #include <QPointF>
+#include <QRect>
 #include <QVector>
 
 namespace kestova::chart {
@@ -20,6 +21,10 @@ namespace kestova::chart {
 // of a busy stretch beside an empty one visibly paler (4 per column: up to
 // 1.3 % of the plot's pixels off by more than 32 levels).
 inline constexpr int kSlicesPerPixel = 8;
+
+// Rows crossed by all slices of a column but this many count as covered
+// (see ReducedCurve).
+inline constexpr int kSlicesBesideCover = 2;
 
 // The device points of a run of the series' points, worked out as they are
 // asked for: a full day need not be copied into 86,400 device points first.
@@ -44,5 +49,19 @@ struct DevicePoints {
 // than two give the points themselves.
 QVector<QPointF> ReducedCurvePolyline(const QVector<QPointF>& points, double slicesPerUnit);
 QVector<QPointF> ReducedCurvePolyline(const DevicePoints& points, double slicesPerUnit);
+
+// The reduced polyline drawn as it shows: whole rows of a column that the
+// slices there and on either side all run across are left to Covered, one
+// pixel wide rectangles to fill with the line's colour after both strokes,
+// and the strokes break off where they would cross them. Points holds the
+// polylines one after another, Starts where each begins. The picture is
+// that of the whole polyline stroked twice, at a fraction of the cost on a
+// day whose every column the curve runs up and down.
+struct ReducedCurve {
+    QVector<QPointF> Points;
+    QVector<int> Starts;
+    QVector<QRect> Covered;
+};
+ReducedCurve ReduceCurve(const DevicePoints& points, double slicesPerUnit);
 
 }  // namespace kestova::chart

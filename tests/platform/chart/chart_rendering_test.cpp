@@ -159,11 +159,14 @@ QVector<Day> ComparedDays() {
     const auto drops = [](int i) { return (i / 700) % 5 == 2 || i % 331 < 3 ? -1.0 : 18.0 + i % 7; };
     // Quiet, with single replies far slower than the rest.
     const auto spikes = [](int i) { return i % 1733 == 0 ? 400.0 : 12.0 + (i * 7919 % 13) / 4.0; };
+    // A reply anywhere between 5 and 45 ms every second.
+    const auto wide = [](int i) { return 5 + (static_cast<uint32_t>(i) * 2654435761u >> 16) % 41; };
     return {
-        {"noisy 86,400", test::NoisyDay(86400)}, {"sine 86,400", DayOf(86400, sine(86400))},
-        {"drops 86,400", DayOf(86400, drops)},   {"spikes 86,400", DayOf(86400, spikes)},
-        {"noisy 2,880", test::NoisyDay(2880)},   {"sine 2,880", DayOf(2880, sine(2880))},
-        {"noisy 1,440", test::NoisyDay(1440)},   {"drops 1,440", DayOf(1440, drops)},
+        {"wide 86,400", DayOf(86400, wide)},        {"noisy 86,400", test::NoisyDay(86400)},
+        {"sine 86,400", DayOf(86400, sine(86400))}, {"drops 86,400", DayOf(86400, drops)},
+        {"spikes 86,400", DayOf(86400, spikes)},    {"noisy 2,880", test::NoisyDay(2880)},
+        {"sine 2,880", DayOf(2880, sine(2880))},    {"noisy 1,440", test::NoisyDay(1440)},
+        {"drops 1,440", DayOf(1440, drops)},
     };
 }
 
