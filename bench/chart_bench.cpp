@@ -106,9 +106,9 @@ void BM_BottomLabels(benchmark::State& state) {
 void BM_CurveCourse(benchmark::State& state) {
     const LoadedChart loaded(state);
     for (auto _ : state)
-        benchmark::DoNotOptimize(kestova::chart::ReducedCurvePolyline(
-            kestova::chart::CurveDevicePoints(loaded.Layout, loaded.Points()),
-            kestova::chart::kSlicesPerPixel));
+        benchmark::DoNotOptimize(
+            kestova::chart::ReduceCurve(kestova::chart::CurveDevicePoints(loaded.Layout, loaded.Points()),
+                                        kestova::chart::kSlicesPerPixel));
 }
 
 void BM_Encode(benchmark::State& state) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -89,6 +90,61 @@ TEST(ReducedCurve, DevicePointsGiveTheCurveOfTheSamePoints) {
         const QVector<QPointF> fromDevice = ReducedCurvePolyline(device, kQuarterPixel);
         EXPECT_EQ(fromDevice, ReducedCurvePolyline(points, kQuarterPixel)) << count;
         EXPECT_TRUE(AscendsInX(fromDevice)) << count;
+    }
+}
+
+// A zigzag between heights 10 and 40, a hundred points per column over ten
+// columns: every slice runs across rows 10 to 39, which are filled instead,
+// and the strokes keep only what shows. Inside, the neighbours' rows are
+// covered too and no stroke crosses them, only the band's edges are
+// stroked; the outer columns, whose strokes reach beyond the band's ends,
+// keep their whole course.
+TEST(ReducedCurve, RowsEverySliceCrossesAreFilledAndTheStrokesBreakOffThere) {
+    std::vector<double> values(1000);
+    for (size_t i = 0; i < values.size(); ++i) values[i] = i % 2 ? 40 : 10;
+    const DevicePoints device{values.data(), 1000, 0, 0, 0, 0.01, 0, 0, -1};
+    const ReducedCurve curve = ReduceCurve(device, kSlicesPerPixel);
+    QVector<QRect> expected;
+    for (int column = 0; column < 10; ++column) expected.append(QRect(column, 10, 1, 30));
+    EXPECT_EQ(curve.Covered, expected);
+    ASSERT_FALSE(curve.Starts.isEmpty());
+    EXPECT_EQ(curve.Starts.front(), 0);
+    EXPECT_TRUE(std::is_sorted(curve.Starts.begin(), curve.Starts.end()));
+    for (qsizetype i = 0; i < curve.Starts.size(); ++i) {
+        const int end =
+            i + 1 < curve.Starts.size() ? curve.Starts[i + 1] : static_cast<int>(curve.Points.size());
+        EXPECT_GE(end - curve.Starts[i], 2);
+        for (int j = curve.Starts[i] + 1; j < end; ++j) {
+            const QPointF a = curve.Points[j - 1], b = curve.Points[j];
+            const bool inside = a.x() >= 1 && a.x() < 9;  // a piece belongs to the column it starts in
+            const bool crosses = std::min(a.y(), b.y()) < 40 && std::max(a.y(), b.y()) > 10;
+            EXPECT_FALSE(inside && crosses) << a.x() << " " << a.y() << " " << b.y();
+        }
+    }
+    for (double column : {0.0, 9.0}) {
+        const auto within = [&](double y) {
+            return std::any_of(curve.Points.begin(), curve.Points.end(),
+                               [&](QPointF p) { return std::floor(p.x()) == column && p.y() == y; });
+        };
+        EXPECT_TRUE(within(10) && within(40)) << column;
+    }
+}
+
+// Where the curve does not run up and down every slice of a column, nothing
+// is filled and the polyline is drawn whole.
+TEST(ReducedCurve, ACourseWithoutCoveredRowsIsOnePolyline) {
+    std::vector<double> values(700);
+    uint32_t state = 5;
+    for (double& value : values) {
+        state = state * 1664525u + 1013904223u;
+        value = 5 + (state >> 24) % 41;
+    }
+    for (double xScale : {0.9, 3.0, 40.0}) {
+        const DevicePoints device{values.data(), 50, 0, 0, 0, xScale, 200, 0, 4};
+        const ReducedCurve curve = ReduceCurve(device, kSlicesPerPixel);
+        EXPECT_TRUE(curve.Covered.isEmpty()) << xScale;
+        EXPECT_EQ(curve.Starts, QVector<int>{0}) << xScale;
+        EXPECT_EQ(curve.Points, ReducedCurvePolyline(device, kSlicesPerPixel)) << xScale;
     }
 }
 
