@@ -4,6 +4,7 @@
 
 #include <QtGlobal>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <utility>
@@ -138,13 +139,16 @@ struct Column {
 Column ColumnOf(const Slice* begin, const Slice* end, double slicesPerUnit) {
     Column column{begin, end, std::floor(begin->Index / slicesPerUnit)};
     const qsizetype count = end - begin;
-    if (count != static_cast<qsizetype>(slicesPerUnit) || count <= kSlicesBesideCover) return column;
-    std::vector<double> tops, bottoms;
-    for (const Slice* slice = begin; slice != end; ++slice) {
-        if (slice->Pieces < 2) return column;
-        tops.push_back(slice->Highest.y()), bottoms.push_back(slice->Lowest.y());
+    std::array<double, 64> tops, bottoms;
+    if (count != static_cast<qsizetype>(slicesPerUnit) || count <= kSlicesBesideCover ||
+        count > static_cast<qsizetype>(tops.size()))
+        return column;
+    for (qsizetype i = 0; i < count; ++i) {
+        if (begin[i].Pieces < 2) return column;
+        tops[static_cast<size_t>(i)] = begin[i].Highest.y(),
+        bottoms[static_cast<size_t>(i)] = begin[i].Lowest.y();
     }
-    std::sort(tops.begin(), tops.end()), std::sort(bottoms.begin(), bottoms.end());
+    std::sort(tops.begin(), tops.begin() + count), std::sort(bottoms.begin(), bottoms.begin() + count);
     column.Top = static_cast<int>(std::ceil(tops[static_cast<size_t>(count - 1 - kSlicesBesideCover)]));
     column.Bottom = std::max(column.Top, static_cast<int>(std::floor(bottoms[kSlicesBesideCover])));
     return column;
@@ -200,6 +204,7 @@ ReducedCurve CurveOf(const Source& points, double slicesPerUnit) {
     const std::vector<Slice> slices = SlicesOf(points, slicesPerUnit);
     const std::vector<Column> columns = ColumnsOf(slices, slicesPerUnit);
     ReducedCurve curve;
+    curve.Points.reserve(static_cast<qsizetype>(slices.size()) * 4);
     std::vector<QPointF> course;
     bool drawing = false;
     QPointF at = slices.front().Entry;
