@@ -552,19 +552,13 @@ class Suite:
         # and no second writer of the log. A copy killed with SIGKILL leaves
         # its lock behind, and that does not block the next start.
         def tray_icons(*programs):
-            icons = []
-            for program in programs:
-                for window in self.desktop.windows_of(program.pid):
-                    info = self.desktop.window_info(window)
-                    if info and info[0] and info[3] <= 64 and info[4] <= 64:
-                        icons.append(window)
-            return icons
+            return [icon for program in programs
+                    for icon in self.desktop.windows(pid=program.pid, width=(1, 64), height=(1, 64))]
 
         with Session(self, "single-instance") as s:
             s.started()
             s.restore("double click")
-            s.keys("alt+c")
-            time.sleep(0.3)
+            s.switch_page("alt+c")
             s.set_field(HOST_FIELD, "127.0.0.1")
             s.set_field(INTERVAL_FIELD, "1")
             s.hide("Esc")

@@ -144,22 +144,16 @@ def drive(check, desktop, program, data):
     pid = first.pid
 
     def main_window():
-        for window in d.windows_of(pid):
-            info = d.window_info(window)
-            if info and info[3] >= 300 and info[4] >= 300:
-                return window
-        return None
+        found = d.windows(pid=pid, mapped=None, width=(300, 1 << 16), height=(300, 1 << 16))
+        return found[0].id if found else None
 
     def icon():
-        for window in d.windows_of(pid):
-            info = d.window_info(window)
-            if info and info[0] and info[3] <= 64 and info[4] <= 64:
-                return info[1:]
-        return None
+        found = d.windows(pid=pid, width=(1, 64), height=(1, 64))
+        return found[0].box if found else None
 
     def mapped(window):
         info = d.window_info(window)
-        return bool(info and info[0])
+        return bool(info and info.mapped)
 
     window = wait_for(main_window, "the main window", timeout=20)
     box = wait_for(icon, "the tray icon", timeout=20)
@@ -187,7 +181,7 @@ def drive(check, desktop, program, data):
 
     def set_field(point, text):
         info = d.window_info(window)
-        x, y = info[1] + PAGE[0] + point[0], info[2] + PAGE[1] + point[1]
+        x, y = info.x + PAGE[0] + point[0], info.y + PAGE[1] + point[1]
         d.xdotool("mousemove", x, y, "click", "1")
         d.xdotool("key", "--clearmodifiers", "ctrl+a")
         d.xdotool("type", "--delay", "30", text)
