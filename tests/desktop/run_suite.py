@@ -633,6 +633,8 @@ class Suite:
             self.into_a_wait(log, offset)
             worst["menu"] = max(worst["menu"], self.menu_latency(s))
             s.restore("double click")
+        print(f"note: {self.tray} {host}: worst wait for the menu {worst['menu'] * 1000:.0f} ms, "
+              f"for Esc {worst['Esc'] * 1000:.0f} ms", flush=True)
         s.hide("Esc")
         # The menu opens, and "&Close" is clicked once the next probe waits.
         _, box = s.open_menu()
@@ -641,12 +643,13 @@ class Suite:
         self.into_a_wait(log, offset)
         self.desktop.xdotool("click", "1")
         began = time.monotonic()
-        s.program.wait_exit(40)
+        code = s.program.wait_exit(40)
         worst["&Close"] = time.monotonic() - began
+        if code != 0:
+            raise Failure(f"the program ended with {code}")
         span = time.monotonic() - first
         values = log_values(log)
-        print(f"note: {self.tray} {host}: worst wait for the menu {worst['menu'] * 1000:.0f} ms, for Esc "
-              f"{worst['Esc'] * 1000:.0f} ms, \"&Close\" ended it after {worst['&Close']:.2f} s; "
+        print(f"note: {self.tray} {host}: \"&Close\" ended it after {worst['&Close']:.2f} s; "
               f"{len(values)} log lines in {span:.0f} s, {min(values)} to {max(values)} ms", flush=True)
         if worst["menu"] > LIVE or worst["Esc"] > LIVE:
             raise Failure(f"the window froze while a probe waited: {worst}")
