@@ -590,8 +590,9 @@ class Suite:
 
     def menu_latency(self, s):
         """Seconds from a right-click on the icon to its menu on screen; the menu is closed again."""
-        time.sleep(max(0.0, RIGHT_CLICK_GAP - (time.monotonic() - s.last_right_click)))
-        before = {w for w in self.desktop.top_windows() if (self.desktop.window_info(w) or [0])[0]}
+        time.sleep(max(0.0, RIGHT_CLICK_GAP - (time.monotonic() - s.last_right_click),
+                       AFTER_HIDE - (time.monotonic() - s.last_hide)))
+        before = {w.id for w in self.desktop.windows()}
         x, y = s.icon_point()
         self.desktop.xdotool("mousemove", x, y)
         began = time.monotonic()
@@ -599,11 +600,8 @@ class Suite:
         s.last_right_click = began
 
         def menu():
-            for window, (_, _, _, w, h) in self.desktop.top_windows().items():
-                if window not in before and window != s.window and 60 <= w <= 400 and 60 <= h <= 300 and \
-                        s.mapped(window):
-                    return window
-            return None
+            found = self.desktop.windows(width=(60, 400), height=(60, 300), exclude=before | {s.window})
+            return found[0].id if found else None
 
         window = wait_for(menu, "the tray menu to open", timeout=40, interval=0.01)
         took = time.monotonic() - began
@@ -615,16 +613,14 @@ class Suite:
         """Drives the window while probes of `host` wait; returns the worst latencies and the log's values."""
         s.started()
         s.restore("double click")
-        s.keys("alt+c")
-        time.sleep(0.3)
+        s.switch_page("alt+c")
         s.set_field(HOST_FIELD, host)
         s.set_field(INTERVAL_FIELD, "1")
         log = today_log(s.program)
         first = time.monotonic()
         wait_for(lambda: len(log_values(log)) >= 2, "the first cycles' log lines", timeout=40)
         worst = {"menu": 0.0, "Esc": 0.0}
-        s.keys("alt+t")
-        time.sleep(0.3)
+        s.switch_page("alt+t")
         s.keys("ctrl+End")
         self.into_a_wait(log, offset)
         s.type_text(" tecleado")
@@ -634,7 +630,7 @@ class Suite:
             s.keys("Escape")
             wait_for(lambda: not s.mapped(s.window), "the window to hide", timeout=40, interval=0.01)
             worst["Esc"] = max(worst["Esc"], time.monotonic() - began)
-            time.sleep(AFTER_HIDE)
+            s.last_hide = time.monotonic()
             self.into_a_wait(log, offset)
             worst["menu"] = max(worst["menu"], self.menu_latency(s))
             s.restore("double click")
@@ -643,8 +639,12 @@ class Suite:
         s.hide("Esc")
         # The menu opens, and "&Close" is clicked once the next probe waits.
         _, box = s.open_menu()
-        top, bottom = MenuLayout(self.desktop.gray(box)).items[MENU_TEXTS.index("&Close")]
+        rows = self.desktop.gray(box)
+        top, bottom = MenuLayout(rows).items[MENU_TEXTS.index("&Close")]
         self.desktop.xdotool("mousemove", box[0] + box[2] // 2, box[1] + (top + bottom) // 2)
+        band = (box[0], box[1] + top, box[2], bottom - top + 1)
+        wait_for(lambda: changed_fraction(rows[top:bottom + 1], self.desktop.gray(band)) > 0.05,
+                 "the menu item to light up under the pointer", timeout=40)
         self.into_a_wait(log, offset)
         self.desktop.xdotool("click", "1")
         began = time.monotonic()

@@ -3,7 +3,7 @@
 // serving its user; the cycle keeps its order and runs once at a time.
 
 #include "core/day_log.h"
-#include "core/ping_probe.h"
+#include "core/ping_text.h"
 #include "platform/wbem/nested_wait.h"
 #include "platform/widgets/spin_edit.h"
 #include "platform/widgets/timer.h"
