@@ -592,7 +592,13 @@ class Suite:
         """Seconds from a right-click on the icon to its menu on screen; the menu is closed again."""
         time.sleep(max(0.0, RIGHT_CLICK_GAP - (time.monotonic() - s.last_right_click),
                        AFTER_HIDE - (time.monotonic() - s.last_hide)))
-        before = {w.id for w in self.desktop.windows()}
+        # The menu is the program's own window on this tray. One search per
+        # look, so that looking costs little of the time measured.
+        def shown():
+            out = self.desktop.run("xdotool", "search", "--onlyvisible", "--pid", str(s.program.pid), check=False)
+            return {int(w) for w in out.split()}
+
+        before = shown()
         x, y = s.icon_point()
         self.desktop.xdotool("mousemove", x, y)
         began = time.monotonic()
@@ -600,8 +606,7 @@ class Suite:
         s.last_right_click = began
 
         def menu():
-            found = self.desktop.windows(width=(60, 400), height=(60, 300), exclude=before | {s.window})
-            return found[0].id if found else None
+            return next(iter(shown() - before - {s.window}), None)
 
         window = wait_for(menu, "the tray menu to open", timeout=40, interval=0.01)
         took = time.monotonic() - began
