@@ -188,8 +188,9 @@ private:
     // The day the chart holds: the day of its last load. The picture export
     // names its file after it.
     QDate chartDay_;
-    // True while a probe cycle runs, so a tick handled by a nested event loop
-    // inside the cycle does not start a second one.
+    // True while a probe cycle runs, so a tick or click handled by a nested
+    // event loop inside the cycle (the probe's own wait) does not start a
+    // second one.
     bool cycleRunning_ = false;
     // Set by the exit sequence just before it asks the application to quit,
     // so the window's closing at quit is not taken for a close request.

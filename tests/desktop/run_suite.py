@@ -292,6 +292,41 @@ def read_lines(path):
 LOG_LINE = re.compile(r"^\d{4}\D\d\d\D\d\d \d\d\D\d\d\D\d\d (-?\d+)$")
 
 
+PEERS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "loopback_peers.py")
+
+
+def slow_host(delay):
+    """Loopback answers echo requests only after `delay` seconds, or never (None)."""
+    def prepare(program):
+        setup = "echo 1 > /proc/sys/net/ipv4/icmp_echo_ignore_all || exit 98; "
+        if delay is not None:
+            setup += f'python3 "{PEERS}" echo {delay} & '
+        program.namespace_setup = setup
+    return prepare
+
+
+def silent_name_server(program):
+    """The only name server, on 127.0.0.1, reads every query and never answers."""
+    files = {"resolv.conf": "nameserver 127.0.0.1\n", "nsswitch.conf": "hosts: dns\n"}
+    for name, text in files.items():
+        with open(os.path.join(program.folder, name), "w") as file:
+            file.write(text)
+    program.private_mounts = True
+    program.namespace_setup = "".join(f'mount --bind "{program.folder}/{name}" /etc/{name} || exit 97; '
+                                      for name in files) + f'python3 "{PEERS}" dns & '
+
+
+def log_values(log):
+    values = [LOG_LINE.match(line) for line in read_lines(log) if line]
+    if any(v is None for v in values):
+        raise Failure(f"a line of {log} is not laid out as a log line")
+    return [int(v.group(1)) for v in values]
+
+
+# While a probe waits, the window still answers its user within this time.
+LIVE = 0.3
+
+
 class Suite:
     def __init__(self, args):
         self.executable = os.path.abspath(args.program)
@@ -602,11 +637,114 @@ class Suite:
             if not again.program.running():
                 raise Failure("the start after a killed copy did not keep running")
 
+    # -- the window while a probe waits -------------------------------------
+    def into_a_wait(self, log, offset):
+        """Returns `offset` seconds after the next log line: inside the wait of the next cycle."""
+        count = len(log_values(log))
+        wait_for(lambda: len(log_values(log)) > count, "the next cycle's log line", timeout=40, interval=0.01)
+        time.sleep(offset)
+
+    def menu_latency(self, s):
+        """Seconds from a right-click on the icon to its menu on screen; the menu is closed again."""
+        time.sleep(max(0.0, RIGHT_CLICK_GAP - (time.monotonic() - s.last_right_click),
+                       AFTER_HIDE - (time.monotonic() - s.last_hide)))
+        # The menu is the program's own window on this tray. One search per
+        # look, so that looking costs little of the time measured.
+        def shown():
+            out = self.desktop.run("xdotool", "search", "--onlyvisible", "--pid", str(s.program.pid), check=False)
+            return {int(w) for w in out.split()}
+
+        before = shown()
+        x, y = s.icon_point()
+        self.desktop.xdotool("mousemove", x, y)
+        began = time.monotonic()
+        self.desktop.xdotool("click", "3")
+        s.last_right_click = began
+
+        def menu():
+            return next(iter(shown() - before - {s.window}), None)
+
+        window = wait_for(menu, "the tray menu to open", timeout=40, interval=0.01)
+        took = time.monotonic() - began
+        s.keys("Escape")
+        wait_for(lambda: not s.mapped(window), "the tray menu to close", timeout=40)
+        return took
+
+    def live_while_probing(self, s, host, offset, expected):
+        """Drives the window while probes of `host` wait; returns the worst latencies and the log's values."""
+        s.started()
+        s.restore("double click")
+        s.switch_page("alt+c")
+        s.set_field(HOST_FIELD, host)
+        s.set_field(INTERVAL_FIELD, "1")
+        log = today_log(s.program)
+        first = time.monotonic()
+        wait_for(lambda: len(log_values(log)) >= 2, "the first cycles' log lines", timeout=40)
+        worst = {"menu": 0.0, "Esc": 0.0}
+        s.switch_page("alt+t")
+        s.keys("ctrl+End")
+        self.into_a_wait(log, offset)
+        s.type_text(" tecleado")
+        for _ in range(3):
+            self.into_a_wait(log, offset)
+            began = time.monotonic()
+            s.keys("Escape")
+            wait_for(lambda: not s.mapped(s.window), "the window to hide", timeout=40, interval=0.01)
+            worst["Esc"] = max(worst["Esc"], time.monotonic() - began)
+            s.last_hide = time.monotonic()
+            self.into_a_wait(log, offset)
+            worst["menu"] = max(worst["menu"], self.menu_latency(s))
+            s.restore("double click")
+        print(f"note: {self.tray} {host}: worst wait for the menu {worst['menu'] * 1000:.0f} ms, "
+              f"for Esc {worst['Esc'] * 1000:.0f} ms", flush=True)
+        s.hide("Esc")
+        # The menu opens, and "&Close" is clicked once the next probe waits.
+        _, box = s.open_menu()
+        rows = self.desktop.gray(box)
+        top, bottom = MenuLayout(rows).items[MENU_TEXTS.index("&Close")]
+        self.desktop.xdotool("mousemove", box[0] + box[2] // 2, box[1] + (top + bottom) // 2)
+        band = (box[0], box[1] + top, box[2], bottom - top + 1)
+        wait_for(lambda: changed_fraction(rows[top:bottom + 1], self.desktop.gray(band)) > 0.05,
+                 "the menu item to light up under the pointer", timeout=40)
+        self.into_a_wait(log, offset)
+        self.desktop.xdotool("click", "1")
+        began = time.monotonic()
+        code = s.program.wait_exit(40)
+        worst["&Close"] = time.monotonic() - began
+        if code != 0:
+            raise Failure(f"the program ended with {code}")
+        span = time.monotonic() - first
+        values = log_values(log)
+        print(f"note: {self.tray} {host}: \"&Close\" ended it after {worst['&Close']:.2f} s; "
+              f"{len(values)} log lines in {span:.0f} s, {min(values)} to {max(values)} ms", flush=True)
+        if worst["menu"] > LIVE or worst["Esc"] > LIVE:
+            raise Failure(f"the window froze while a probe waited: {worst}")
+        if worst["&Close"] > 2.0:
+            raise Failure(f"\"&Close\" took {worst['&Close']:.2f} s to end the program")
+        # One line per cycle, at most one cycle a second, each with the probe's value.
+        if len(values) > span + 2:
+            raise Failure(f"{len(values)} log lines in {span:.0f} s: more than one per cycle")
+        wrong = [v for v in values if not expected(v)]
+        if wrong:
+            raise Failure(f"log values {wrong} are not what the probe measured")
+        with open(s.program.notes_path, "rb") as file:
+            if b" tecleado" not in file.read():
+                raise Failure("what was typed while a probe waited is not in the notes")
+
+    def case_slow_host(self):
+        with Session(self, "slow-host", slow_host(0.9)) as s:
+            self.live_while_probing(s, "127.0.0.1", 0.2, lambda ms: 880 <= ms < 1000)
+
+    def case_silent_name_server(self):
+        with Session(self, "silent-dns", silent_name_server) as s:
+            self.live_while_probing(s, "unanswered.invalid", 1.2, lambda ms: ms == -1)
+
     def run(self):
         cases = [self.case_start, self.case_menu, self.case_restore_and_hide, self.case_notes_and_close,
                  self.case_close_without_log_folder, self.case_tray_restart]
         if self.tray == "xembed":  # the same on both trays: run once
-            cases += [self.case_probing, self.case_calendar, self.case_sigterm, self.case_single_instance]
+            cases += [self.case_probing, self.case_calendar, self.case_sigterm, self.case_single_instance,
+                      self.case_slow_host, self.case_silent_name_server]
         with Desktop(self.tray, self.work) as self.desktop:
             for case in cases:
                 name = case.__name__[len("case_"):]
