@@ -21,6 +21,9 @@ public:
 
     std::function<void()> OnClick;
 
+    // The day grid, the widget that has the focus while the calendar has it.
+    QWidget* DayGrid() const { return focusProxy(); }
+
     // The colour of the ring drawn around today's day.
     static QColor TodayRingColor();
 
@@ -29,6 +32,8 @@ protected:
     void paintCell(QPainter* painter, const QRect& rect, QDate date) const override;
 
 private:
+    void FollowPage(int year, int month);
+    bool PassesOnTypedCharacter(const QObject* watched, const QEvent* event) const;
     void WatchMouse(QObject* object);
     bool Contains(const QObject* object) const;
 

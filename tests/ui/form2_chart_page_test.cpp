@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QImage>
 #include <QPushButton>
+#include <QToolButton>
 
 namespace kestova::test {
 namespace {
@@ -40,6 +41,28 @@ TEST_F(Form2ChartPageTest, TheCalendarLoadsThePickedDayAndUpdateGraphToday) {
     form.btnUpdateGraph->click();
     EXPECT_EQ(form.Series1->Count(), 2);
     EXPECT_EQ(form.ChartDay(), QDate(2013, 10, 14));
+}
+
+// A click on a month arrow moves the selection with the month and loads the
+// day then selected, so the chart and the calendar agree.
+TEST_F(Form2ChartPageTest, TheMonthArrowsLoadTheDayTheyPageTo) {
+    WriteDayLog(QDate(2013, 11, 9), 4);
+    WriteDayLog(QDate(2013, 9, 9), 6);
+    TForm2& form = ShownAndActive();
+    auto* next = form.MonthCalendar1->findChild<QToolButton*>("qt_calendar_nextmonth");
+    auto* previous = form.MonthCalendar1->findChild<QToolButton*>("qt_calendar_prevmonth");
+    ASSERT_TRUE(next && previous);
+    QTest::mouseClick(next, Qt::LeftButton);
+    Settle();
+    EXPECT_EQ(form.MonthCalendar1->Date(), QDate(2013, 11, 9));
+    EXPECT_EQ(form.ChartDay(), QDate(2013, 11, 9));
+    EXPECT_EQ(form.Series1->Count(), 4);
+    QTest::mouseClick(previous, Qt::LeftButton);
+    QTest::mouseClick(previous, Qt::LeftButton);
+    Settle();
+    EXPECT_EQ(form.ChartDay(), QDate(2013, 9, 9));
+    EXPECT_EQ(form.Series1->Count(), 6);
+    EXPECT_TRUE(errorBoxes.isEmpty());
 }
 
 TEST_F(Form2ChartPageTest, TheExportIsNamedAfterTheDayTheChartShows) {
