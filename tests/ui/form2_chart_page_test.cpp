@@ -107,15 +107,25 @@ TEST_F(Form2ChartPageTest, ThePictureFollowsTheChartsWidthAndKeepsItsHeight) {
     EXPECT_TRUE(errorBoxes.isEmpty());
 }
 
-TEST_F(Form2ChartPageTest, WithoutALogFolderTheExportFailsAndCreatesNothing) {
+// Before the first probe there is no log folder: the export makes it, as
+// an append does.
+TEST_F(Form2ChartPageTest, WithoutALogFolderTheExportMakesIt) {
+    TForm2& form = ShownAndActive();
+    form.ActionGrabarGrafico->trigger();
+    EXPECT_TRUE(errorBoxes.isEmpty()) << errorBoxes.join(u'|').toStdString();
+    EXPECT_TRUE(QFileInfo(LogFolder()).isDir());
+    EXPECT_TRUE(ReadBytes(Picture("20131014")).startsWith("\xFF\xD8"));
+}
+
+// A folder that cannot be made (a file has its name) fails as the picture.
+TEST_F(Form2ChartPageTest, WhenTheLogFolderCannotBeMadeTheExportFails) {
+    WriteBytes(LogFolder(), "a file, not a folder");
     TForm2& form = ShownAndActive();
     form.ActionGrabarGrafico->trigger();
     ASSERT_EQ(errorBoxes.size(), 1);
-    EXPECT_TRUE(
-        errorBoxes[0].startsWith(QStringLiteral("Cannot create file \"%1\". ").arg(Picture("20131014"))))
-        << errorBoxes[0].toStdString();
-    EXPECT_TRUE(errorBoxes[0].endsWith('.'));
-    EXPECT_FALSE(QFileInfo::exists(LogFolder()));
+    EXPECT_EQ(errorBoxes[0],
+              QStringLiteral("Cannot create file \"%1\". Not a directory.").arg(Picture("20131014")));
+    EXPECT_EQ(ReadBytes(LogFolder()), "a file, not a folder");
 }
 
 TEST_F(Form2ChartPageTest, APictureHeldByAnotherProgramStaysAsItWas) {
