@@ -27,6 +27,12 @@ PAGE = (4, 24)  # the pages' top left corner
 HOST_FIELD = (96 + 10, 85 + 10)  # edtHost, a point inside it, page coordinates
 INTERVAL_FIELD = (124 + 10, 112 + 10)  # edtIntervalo
 CHART = (13, 245, 710, 236)  # Chart1 at the design size, page coordinates
+CALENDAR = (13, 93, 225, 143)  # MonthCalendar1, page coordinates
+NEXT_MONTH = (CALENDAR[0] + CALENDAR[2] - 14, CALENDAR[1] + 11)  # the header's right arrow
+# tint2's task buttons along the bottom of the screen, left of its tray and
+# clock; the first button, the window's own, is about 150 pixels wide.
+TASK_BUTTONS = (112, 770, 998, 30)
+SECOND_TASK_BUTTON_ON = 272
 
 # Waits a driver of this program needs (measured): right-clicks closer than
 # 400 ms make a double click; the program turns inactive 100 ms after losing
@@ -269,9 +275,12 @@ class Session:
             raise Failure("the exported menu does not hold two separators")
 
     def error_box(self):
-        # Wider than the tray menu, named by the program's title.
+        # Wider than the tray menu, named by the program's title, and a window
+        # of its own (the window manager's WM_STATE), not one of the native
+        # child windows of the shown window.
         for box in self.program_windows(width=(180, 1 << 16), height=(60, 1 << 16), exclude={self.window}):
-            if self.desktop.run("xdotool", "getwindowname", str(box.id), check=False).strip() == "Kestova":
+            if self.desktop.run("xdotool", "getwindowname", str(box.id), check=False).strip() == "Kestova" and \
+                    "not found" not in self.desktop.run("xprop", "-id", str(box.id), "WM_STATE", check=False):
                 return box.id
         return None
 
@@ -539,33 +548,127 @@ class Suite:
                 raise Failure("the chart picture was not written at exit")
 
     def case_close_without_log_folder(self):
+        # "&Close" in the first minute, before a probe has made the log folder:
+        # the export makes it, as an append does, and the program ends.
+        with Session(self, "close-first-minute") as s:
+            s.started()
+            s.restore("&Restaurar")
+            s.switch_page("alt+t")
+            s.type_text("primer minuto")
+            s.hide("Esc")
+            s.choose(MENU_TEXTS.index("&Close"))
+            code = s.program.wait_exit(15)
+            if code != 0:
+                raise Failure(f"the program ended with {code}")
+            if os.path.exists(today_log(s.program)):
+                raise Failure("a probe ran: the case no longer shows the first minute")
+            picture = os.path.join(s.program.log_folder, datetime.date.today().strftime("%Y%m%d") + ".jpg")
+            if not jpeg_size(picture):
+                raise Failure("the chart picture was not written at exit")
+            with open(s.program.notes_path, "rb") as file:
+                if b"primer minuto" not in file.read():
+                    raise Failure("the notes were not saved at exit")
+
+    def check_error_box_off_task_bar(self, s, box, task_bar_before, state):
+        """The box belongs to the window and has no task-bar button of its own."""
+        props = self.desktop.run("xprop", "-id", str(box), "_NET_WM_STATE", "WM_TRANSIENT_FOR")
+        if "_NET_WM_STATE_SKIP_TASKBAR" not in props:
+            raise Failure(f"the error box ({state} window) does not skip the task bar: {props}")
+        owner = re.search(r"window id # (0x[0-9a-f]+)", props)
+        if not owner or int(owner.group(1), 16) != s.window:
+            raise Failure(f"the error box ({state} window) is not transient for the window: {props}")
+        if self.tray == "xembed":
+            self.desktop.screenshot(os.path.join(self.work, f"task-bar-error-box-{state}.png"),
+                                    (0, TASK_BUTTONS[1], Desktop.WIDTH, TASK_BUTTONS[3]))
+            if changed_fraction(task_bar_before, self.desktop.gray(self.task_bar_box(state))) > 0.01:
+                raise Failure(f"a task-bar button came with the error box ({state} window)")
+
+    def task_bar_box(self, state):
+        # While the window shows, its own button is there; a second one may not come.
+        if state == "hidden":
+            return TASK_BUTTONS
+        x, y, w, h = TASK_BUTTONS
+        return SECOND_TASK_BUTTON_ON, y, x + w - SECOND_TASK_BUTTON_ON, h
+
+    def close_error_box(self, s, box):
+        self.desktop.xdotool("windowactivate", "--sync", box)
+        s.keys("Return")
+        wait_for(lambda: not s.error_box(), "the error box to close")
+
+    def case_close_when_the_picture_fails(self):
         original = b"nota guardada\r\n"
 
         def prepare(program):
             with open(program.notes_path, "wb") as file:
                 file.write(original)
+            # A folder where the picture belongs: no export can write it.
+            os.makedirs(os.path.join(program.log_folder, datetime.date.today().strftime("%Y%m%d") + ".jpg"))
 
         with Session(self, "close-fails", prepare) as s:
             s.started()
-            s.restore("double click")
+            s.restore("&Restaurar")
+            # The task bar shows the window's own button.
+            time.sleep(NOTHING_FOLLOWS)
+            before = self.desktop.settled_gray(self.task_bar_box("shown"), "the task bar")
+            s.keys("alt+g")
+            box = wait_for(s.error_box, "the error box over the window")
+            time.sleep(NOTHING_FOLLOWS)
+            self.check_error_box_off_task_bar(s, box, before, "shown")
+            self.close_error_box(s, box)
+
             s.switch_page("alt+t")
             s.type_text("sin guardar")
             s.hide("Esc")
+            # The window's button has gone from the task bar.
+            time.sleep(NOTHING_FOLLOWS)
+            before = self.desktop.settled_gray(self.task_bar_box("hidden"), "the task bar")
             s.choose(MENU_TEXTS.index("&Close"))
             box = wait_for(s.error_box, "the error box")
             time.sleep(NOTHING_FOLLOWS)
             boxes = [w for w, info in s.small_mapped_windows() if info.width >= 180]
             if len(boxes) != 1:
                 raise Failure(f"{len(boxes)} boxes open instead of one")
-            self.desktop.xdotool("windowactivate", "--sync", box)
-            s.keys("Return")
-            wait_for(lambda: not s.error_box(), "the error box to close")
+            self.check_error_box_off_task_bar(s, box, before, "hidden")
+            self.close_error_box(s, box)
             time.sleep(NOTHING_FOLLOWS)
             if not s.program.running():
                 raise Failure("the program ended although the picture could not be written")
             with open(s.program.notes_path, "rb") as file:
                 if file.read() != original:
                     raise Failure("the notes file changed")
+
+    def case_calendar_paging(self):
+        # The month arrow moves the selection to the same day of the next month
+        # and loads it; a letter typed on the calendar is an accelerator.
+        def prepare(program):
+            os.makedirs(program.log_folder)
+            with open(os.path.join(program.log_folder, "20131109.log"), "wb") as file:
+                for minute in range(0, 600, 5):
+                    value = 20 + (minute * 7) % 90
+                    file.write(f"2013/11/09 {minute // 60:02}:{minute % 60:02}:00 {value}\r\n".encode())
+
+        with Session(self, "calendar-paging", prepare) as s:
+            s.started()
+            s.restore("&Restaurar")
+            x, y = s.at_page((0, 0))
+            chart_box = (x + CHART[0], y + CHART[1], CHART[2], CHART[3])
+            before = self.desktop.gray(chart_box)
+            # The calendar shows October 2013 with the 9th selected.
+            self.desktop.xdotool("mousemove", x + NEXT_MONTH[0], y + NEXT_MONTH[1], "click", "1")
+            self.desktop.settled_gray(chart_box, "the chart to show 9 November 2013", changed_from=before)
+            # A click on the day selected gives the calendar the focus; "g"
+            # typed there then saves the picture of the day the chart shows.
+            calendar = (x + CALENDAR[0], y + CALENDAR[1], CALENDAR[2], CALENDAR[3])
+            selected = selection_box(self.desktop.pixels(calendar), calendar[2], calendar[3])
+            self.desktop.xdotool("mousemove", calendar[0] + selected[0] + selected[2] // 2,
+                                 calendar[1] + selected[1] + selected[3] // 2, "click", "1")
+            time.sleep(NOTHING_FOLLOWS)
+            self.desktop.screenshot(os.path.join(self.work, "calendar-paged.png"), s.window_box())
+            s.keys("g")
+            picture = os.path.join(s.program.log_folder, "20131109.jpg")
+            wait_for(lambda: os.path.exists(picture) and jpeg_size(picture), "the picture of 9 November 2013")
+            if not s.mapped(s.window) or not s.program.running():
+                raise Failure("the window went away")
 
     def case_sigterm(self):
         with Session(self, "sigterm") as s:
@@ -741,7 +844,8 @@ class Suite:
 
     def run(self):
         cases = [self.case_start, self.case_menu, self.case_restore_and_hide, self.case_notes_and_close,
-                 self.case_close_without_log_folder, self.case_tray_restart]
+                 self.case_close_without_log_folder, self.case_close_when_the_picture_fails,
+                 self.case_calendar_paging, self.case_tray_restart]
         if self.tray == "xembed":  # the same on both trays: run once
             cases += [self.case_probing, self.case_calendar, self.case_sigterm, self.case_single_instance,
                       self.case_slow_host, self.case_silent_name_server]
