@@ -92,7 +92,7 @@ private:
 
 }  // namespace
 
-void ReplaceFile(const QString& path, const QByteArray& bytes) {
+void ReplaceFile(const QString& path, const QByteArray& bytes, int heldOld) {
     const QString full = FullPath(path);
     const QFileInfo info(full);
     const QByteArray target = NativePath(full);
@@ -111,9 +111,11 @@ void ReplaceFile(const QString& path, const QByteArray& bytes) {
         // Opened for writing (without truncating it): a file we may not write
         // is not replaced behind its owner's back, although the folder would
         // allow the rename.
-        old.Reset(::open(target.constData(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-        if (!old.IsOpen()) throw createError(errno);
-        if (const int error = LockFile(old.Get(), LOCK_EX | LOCK_NB)) throw createError(error);
+        if (heldOld < 0) {
+            old.Reset(::open(target.constData(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+            if (!old.IsOpen()) throw createError(errno);
+            if (const int error = LockFile(old.Get(), LOCK_EX | LOCK_NB)) throw createError(error);
+        }
         mode = status.st_mode & 07777;
     } else if (errno != ENOENT) {
         throw createError(errno);

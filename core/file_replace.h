@@ -10,6 +10,8 @@ namespace kestova {
 // written, flushed to disk and renamed over the old one, under an exclusive
 // lock. A failure leaves the old file as it was. Throws EFCreateError when the
 // file cannot be created, EWriteError when writing the bytes fails.
-void ReplaceFile(const QString& path, const QByteArray& bytes);
+// `heldOld` is a descriptor of the old file that the caller has opened for
+// writing and locked exclusively already, or -1.
+void ReplaceFile(const QString& path, const QByteArray& bytes, int heldOld = -1);
 
 }  // namespace kestova
