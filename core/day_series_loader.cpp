@@ -137,7 +137,11 @@ private:
 
     // Whether the label text is the label made last, compared in place.
     bool IsLabel(const char16_t* from, const char16_t* to) const {
-        return to - from == labelSize_ && std::equal(from, to, labelUnits_);
+        if (to - from != labelSize_) return false;
+        // At most five units: a call to memcmp would cost more than they do.
+        for (qsizetype i = 0; i < labelSize_; ++i)
+            if (from[i] != labelUnits_[i]) return false;
+        return true;
     }
 
     const QString& decimalSeparator_;

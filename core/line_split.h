@@ -9,21 +9,37 @@
 #include <QtGlobal>
 
 #include <algorithm>
+#include <type_traits>
 
 namespace kestova {
 
 namespace line_split_detail {
 
-// The first CR, LF or NUL at or after `from`, or `end`. One comparison
-// lets the other characters of a line through: all three codes are at most
-// that of CR.
+template <typename Unit>
+bool IsStop(Unit unit) {
+    return unit == Unit('\r') || unit == Unit('\n') || unit == Unit('\0');
+}
+
+// Whether a unit is at or below CR, as all three stops are.
+template <typename Unit>
+bool IsLow(Unit unit) {
+    return std::make_unsigned_t<Unit>(unit) <= '\r';
+}
+
+// The first CR, LF or NUL at or after `from`, or `end`. A day's log is tens
+// of thousands of short lines, so four units at a time are asked whether any
+// of them is low, with one branch for the four; only the four that hold one
+// are looked at again one by one.
 template <typename Unit>
 const Unit* NextStop(const Unit* from, const Unit* end) {
-    for (; from < end; ++from) {
-        if (*from > Unit('\r')) continue;
-        if (*from == Unit('\r') || *from == Unit('\n') || *from == Unit('\0')) return from;
+    for (;;) {
+        while (end - from >= 4 && !(IsLow(from[0]) | IsLow(from[1]) | IsLow(from[2]) | IsLow(from[3])))
+            from += 4;
+        const Unit* const group = from + std::min<qsizetype>(end - from, 4);
+        for (; from < group; ++from)
+            if (IsStop(*from)) return from;
+        if (from == end) return end;
     }
-    return end;
 }
 
 }  // namespace line_split_detail
