@@ -71,6 +71,12 @@ qsizetype EstimatedLineCount(qsizetype characters) {
     return std::min(characters / 20 + 1, kMostReservedPoints);
 }
 
+}  // namespace
+
+// Outside the anonymous namespace, so that the compiler judges the rare
+// paths of a line by their size and leaves them out of the common one.
+namespace day_lines {
+
 // The points of a text's lines, one line at a time. A day at a 1 s interval
 // is 86,400 lines, 60 to a label: the points of a run of lines with one
 // label go to the series together.
@@ -120,20 +126,9 @@ private:
         return QString(reinterpret_cast<const QChar*>(from), to - from);
     }
 
-    void NewLabel(const char16_t* from, const char16_t* to) {
-        Flush();
-        labelSize_ = to - from;
-        std::copy(from, to, labelUnits_);
-        label_ = MakeString(from, to);
-    }
-
-    // A value that may not be a number: the points before it are in the
-    // series whatever becomes of it.
-    void OtherValue(const char16_t* from, const char16_t* to) {
-        Flush();
-        const double value = StrToFloat(MakeString(from, to), decimalSeparator_);
-        series_.Add(value, label_, clTeeColor);
-    }
+    // The two ways off the common path, kept out of line.
+    void NewLabel(const char16_t* from, const char16_t* to);
+    void OtherValue(const char16_t* from, const char16_t* to);
 
     // Whether the label text is the label made last, compared in place.
     bool IsLabel(const char16_t* from, const char16_t* to) const {
@@ -153,6 +148,27 @@ private:
     qsizetype runSize_ = 0;
 };
 
+void DayLinePoints::NewLabel(const char16_t* from, const char16_t* to) {
+    Flush();
+    labelSize_ = to - from;
+    std::copy(from, to, labelUnits_);
+    label_ = MakeString(from, to);
+}
+
+// A value that may not be a number: the points before it are in the series
+// whatever becomes of it.
+void DayLinePoints::OtherValue(const char16_t* from, const char16_t* to) {
+    Flush();
+    const double value = StrToFloat(MakeString(from, to), decimalSeparator_);
+    series_.Add(value, label_, clTeeColor);
+}
+
+}  // namespace day_lines
+
+namespace {
+
+using day_lines::DayLinePoints;
+
 // What a log's bytes are read in: big enough that a read costs little beside
 // its parsing, small enough to stay in the cache.
 constexpr qsizetype kPieceSize = 64 * 1024;
@@ -166,7 +182,7 @@ constexpr qsizetype kMostLeftBytes = 3;
 // within one piece and the points, whatever the file holds after it.
 void AddLogPoints(TextFileReader& reader, const QString& decimalSeparator, DaySeriesSink& series) {
     QByteArray bytes(kPieceSize + kMostLeftBytes, Qt::Uninitialized);
-    qsizetype kept = 0;  // bytes left by the last piece (or the mark's first ones)
+    qsizetype kept = 0;                    // bytes left by the last piece (or the mark's first ones)
     std::optional<TextEncoding> encoding;  // known once the mark is read
     qsizetype markSize = 0;
     QString text;

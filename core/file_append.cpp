@@ -62,7 +62,8 @@ bool FileAppend::Open() {
         }
         created_ = true;
         if (const int error = LockFile(writing_.Get(), LOCK_EX | LOCK_NB)) throw createError(error);
-        struct stat opened {}, named {};
+        struct stat opened {
+        }, named{};
         if (::fstat(writing_.Get(), &opened) != 0) throw createError(errno);
         return ::stat(native.constData(), &named) == 0 && SameFile(opened, named);
     }

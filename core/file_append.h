@@ -36,7 +36,7 @@ public:
 private:
     bool Open();
 
-    QString path_;  // full
+    QString path_;            // full
     FileDescriptor reading_;  // holds the lock
     FileDescriptor writing_;  // the same file, opened for appending
     bool created_ = false;

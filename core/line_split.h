@@ -26,19 +26,13 @@ bool IsLow(Unit unit) {
     return std::make_unsigned_t<Unit>(unit) <= '\r';
 }
 
-// The first CR, LF or NUL at or after `from`, or `end`. A day's log is tens
-// of thousands of short lines, so four units at a time are asked whether any
-// of them is low, with one branch for the four; only the four that hold one
-// are looked at again one by one.
+// The first CR, LF or NUL at or after `from`, or `end`. The inner loop lets
+// every unit above CR through with one comparison: the characters of a line.
 template <typename Unit>
 const Unit* NextStop(const Unit* from, const Unit* end) {
-    for (;;) {
-        while (end - from >= 4 && !(IsLow(from[0]) | IsLow(from[1]) | IsLow(from[2]) | IsLow(from[3])))
-            from += 4;
-        const Unit* const group = from + std::min<qsizetype>(end - from, 4);
-        for (; from < group; ++from)
-            if (IsStop(*from)) return from;
-        if (from == end) return end;
+    for (;; ++from) {
+        while (from < end && !IsLow(*from)) ++from;
+        if (from == end || IsStop(*from)) return from;
     }
 }
 
@@ -103,8 +97,10 @@ public:
             }
             start = stop + 1;
             if (*stop == u'\r') {
-                if (start == end) afterCr_ = true;
-                else if (*start == u'\n') ++start;
+                if (start == end)
+                    afterCr_ = true;
+                else if (*start == u'\n')
+                    ++start;
             }
         }
     }
@@ -119,11 +115,12 @@ public:
 private:
     void KeepHead(const char16_t* from, const char16_t* to) {
         const qsizetype room = keptUnits_ - head_.size();
-        if (room > 0) head_.append(reinterpret_cast<const QChar*>(from), std::min<qsizetype>(room, to - from));
+        if (room > 0)
+            head_.append(reinterpret_cast<const QChar*>(from), std::min<qsizetype>(room, to - from));
     }
 
     qsizetype keptUnits_;
-    QString head_;         // the first units of the line not yet ended
+    QString head_;          // the first units of the line not yet ended
     bool afterCr_ = false;  // the last piece ended in a CR
 };
 

@@ -41,7 +41,8 @@ int ReadToEnd(int descriptor, qsizetype sizeHint, QByteArray& bytes) {
     qsizetype filled = 0;
     for (;;) {
         if (filled == bytes.size()) bytes.resize(filled + std::max<qsizetype>(filled, 4096));
-        const ssize_t count = ::read(descriptor, bytes.data() + filled, static_cast<size_t>(bytes.size() - filled));
+        const ssize_t count =
+            ::read(descriptor, bytes.data() + filled, static_cast<size_t>(bytes.size() - filled));
         if (count < 0) {
             if (errno == EINTR) continue;
             bytes.clear();
@@ -50,8 +51,10 @@ int ReadToEnd(int descriptor, qsizetype sizeHint, QByteArray& bytes) {
         if (count == 0) break;
         filled += count;
     }
-    if (filled == 0) bytes.clear();
-    else bytes.resize(filled);
+    if (filled == 0)
+        bytes.clear();
+    else
+        bytes.resize(filled);
     return 0;
 }
 

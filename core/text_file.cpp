@@ -30,7 +30,8 @@ constexpr char16_t kOddByteBase = 0xDC00;
 qsizetype DecodeUtf16Piece(QByteArrayView bytes, QStringConverter::Encoding encoding, bool last,
                            QString& into) {
     const qsizetype whole = bytes.size() & ~qsizetype(1);
-    QStringDecoder decoder(encoding, QStringConverter::Flag::ConvertInitialBom | QStringConverter::Flag::Stateless);
+    QStringDecoder decoder(encoding,
+                           QStringConverter::Flag::ConvertInitialBom | QStringConverter::Flag::Stateless);
     into += decoder.decode(bytes.first(whole));
     if (!last || whole == bytes.size()) return whole;
     into += QChar(char16_t(kOddByteBase + static_cast<unsigned char>(bytes.back())));

@@ -41,7 +41,8 @@ const QByteArray kTheirs = "2013/10/14 09:00:00 ";
             if (errno != ENOENT) ::_exit(2);
             continue;
         }
-        struct stat opened {}, named {};
+        struct stat opened {
+        }, named{};
         if (::flock(file, LOCK_EX) != 0 || ::fstat(file, &opened) != 0) ::_exit(3);
         if (::stat(path.constData(), &named) == 0 && named.st_ino == opened.st_ino) {
             const QByteArray line = kTheirs + QByteArray::number(value) + (value % 2 ? "\n" : "\r\n");

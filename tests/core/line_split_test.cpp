@@ -42,7 +42,8 @@ TEST_P(LineSplit, PiecesGiveTheLinesOfTheWhole) {
         return lines;
     };
     for (qsizetype cut = 0; cut <= text.size(); ++cut) {
-        EXPECT_EQ(linesOfPieces({QStringView(text).first(cut), QStringView(text).sliced(cut)}), GetParam().lines)
+        EXPECT_EQ(linesOfPieces({QStringView(text).first(cut), QStringView(text).sliced(cut)}),
+                  GetParam().lines)
             << cut;
     }
     QList<QStringView> characters;

@@ -57,9 +57,10 @@ TEST(NotesFile, LoadAndSaveBackByteForByte) {
                10)},
         {"UTF-16 BE", Bytes("\xFE\xFF\0a\0\r\0\n", 8), u"a\r\n"_qs, TextEncoding::Utf16BE,
          Bytes("\xFE\xFF\0a\0\r\0\n", 8)},
-        {"UTF-16 LE, odd last byte", Bytes("\xFF\xFE"
-                                          "a\0\r\0\n\0b",
-                                          9),
+        {"UTF-16 LE, odd last byte",
+         Bytes("\xFF\xFE"
+               "a\0\r\0\n\0b",
+               9),
          u"a\r\n"_qs + QChar(0xDC62), TextEncoding::Utf16LE,
          Bytes("\xFF\xFE"
                "a\0\r\0\n\0b",
