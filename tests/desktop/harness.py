@@ -11,11 +11,13 @@ process id, also when a check fails.
 import ctypes
 import os
 import re
+import select
 import shutil
 import signal
 import subprocess
 import tempfile
 import time
+from typing import NamedTuple
 
 PACKAGES = ["xvfb", "openbox", "tint2", "xdotool", "x11-utils", "imagemagick", "coreutils", "iproute2",
             "util-linux", "dbus", "haskell-status-notifier-item-utils", "haskell-gtk-sni-tray-utils"]
@@ -72,47 +74,77 @@ def check_namespaces():
 
 
 class Xlib:
-    """The one Xlib call that no command-line tool offers: a selection's owner."""
+    """One connection to the X server for the calls no command-line tool
+    offers: a selection's owner, the keyboard focus, a poke at the root
+    window. Kept open, so that polling costs a round trip, not a process."""
+
+    _ERROR_HANDLER = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
 
     def __init__(self, display):
-        self.lib = ctypes.CDLL("libX11.so.6")
-        self.lib.XOpenDisplay.restype = ctypes.c_void_p
-        self.lib.XInternAtom.restype = ctypes.c_ulong
-        self.lib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-        self.lib.XGetSelectionOwner.restype = ctypes.c_ulong
-        self.lib.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
-        self.lib.XCloseDisplay.argtypes = [ctypes.c_void_p]
-        self.display = display
-
-    def poke(self):
-        """Maps and destroys a 1x1 window: an event a root listener must see."""
-        lib = self.lib
+        lib = self.lib = ctypes.CDLL("libX11.so.6")
+        lib.XOpenDisplay.restype = ctypes.c_void_p
+        lib.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        lib.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        lib.XInternAtom.restype = ctypes.c_ulong
+        lib.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        lib.XGetSelectionOwner.restype = ctypes.c_ulong
+        lib.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        lib.XGetInputFocus.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_ulong),
+                                       ctypes.POINTER(ctypes.c_int)]
         lib.XDefaultRootWindow.restype = ctypes.c_ulong
         lib.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
         lib.XCreateSimpleWindow.restype = ctypes.c_ulong
         lib.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong] + [ctypes.c_int] * 4 + \
             [ctypes.c_uint, ctypes.c_ulong, ctypes.c_ulong]
-        connection = lib.XOpenDisplay(self.display.encode())
-        if not connection:
-            return
-        try:
-            window = lib.XCreateSimpleWindow(connection, lib.XDefaultRootWindow(connection), -10, -10, 1, 1,
-                                             0, 0, 0)
-            lib.XDestroyWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
-            lib.XDestroyWindow(connection, window)
-            lib.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
-            lib.XSync(connection, 0)
-        finally:
-            lib.XCloseDisplay(connection)
+        lib.XDestroyWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        lib.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        lib.XSetErrorHandler.argtypes = [ctypes.c_void_p]
+        # Xlib's default handler ends the process on a protocol error, such
+        # as asking about a window that has just gone.
+        self._ignore_errors = self._ERROR_HANDLER(lambda display, event: 0)
+        lib.XSetErrorHandler(ctypes.cast(self._ignore_errors, ctypes.c_void_p))
+        self.connection = lib.XOpenDisplay(display.encode())
+        if not self.connection:
+            raise Failure(f"cannot connect to the X server on {display}")
+
+    def close(self):
+        if self.connection:
+            self.lib.XCloseDisplay(self.connection)
+            self.connection = None
+
+    def poke(self):
+        """Maps and destroys a 1x1 window: an event a root listener must see."""
+        lib, connection = self.lib, self.connection
+        window = lib.XCreateSimpleWindow(connection, lib.XDefaultRootWindow(connection), -10, -10, 1, 1, 0, 0, 0)
+        lib.XDestroyWindow(connection, window)
+        lib.XSync(connection, 0)
 
     def selection_owner(self, name):
-        connection = self.lib.XOpenDisplay(self.display.encode())
-        if not connection:
-            return 0
-        try:
-            return self.lib.XGetSelectionOwner(connection, self.lib.XInternAtom(connection, name.encode(), 0))
-        finally:
-            self.lib.XCloseDisplay(connection)
+        return self.lib.XGetSelectionOwner(self.connection, self.lib.XInternAtom(self.connection, name.encode(), 0))
+
+    def input_focus(self):
+        """The window that has the keyboard (0 for none, 1 for the pointer's root)."""
+        window, revert = ctypes.c_ulong(), ctypes.c_int()
+        self.lib.XGetInputFocus(self.connection, ctypes.byref(window), ctypes.byref(revert))
+        return window.value
+
+
+class Window(NamedTuple):
+    """One X window, placed on the screen: absolute coordinates."""
+    mapped: bool
+    x: int
+    y: int
+    width: int
+    height: int
+    id: int
+
+    @property
+    def box(self):
+        return self.x, self.y, self.width, self.height
+
+    @property
+    def centre(self):
+        return self.x + self.width // 2, self.y + self.height // 2
 
 
 class Desktop:
@@ -127,7 +159,7 @@ class Desktop:
         self.processes = []  # (name, Popen), stopped in reverse order
         self.state = tempfile.mkdtemp(prefix=f"kestova-desk-{tray}-")
         self.display = None
-        self.lock = None
+        self.xlib = None
         self.bus = None
 
     # -- start and stop --------------------------------------------------
@@ -148,7 +180,10 @@ class Desktop:
                    XDG_CACHE_HOME=f"{self.state}/cache", XDG_RUNTIME_DIR=f"{self.state}/run",
                    NO_AT_BRIDGE="1", GSETTINGS_BACKEND="memory", GIO_USE_VFS="local",
                    XDG_SESSION_TYPE="x11")
-        env.pop("XDG_CURRENT_DESKTOP", None)
+        for name in ("XDG_CURRENT_DESKTOP", "XAUTHORITY", "SESSION_MANAGER", "DESKTOP_SESSION"):
+            env.pop(name, None)
+        if self.display is None:  # the X server itself, before it has named its display
+            del env["DISPLAY"]
         if self.bus:
             env["DBUS_SESSION_BUS_ADDRESS"] = self.bus
         else:
@@ -158,49 +193,67 @@ class Desktop:
             env["QT_QPA_PLATFORM"] = "xcb"
         return env
 
+    def log_path(self, name):
+        return os.path.join(self.log_folder, f"{self.tray}-{name}.log")
+
     def spawn(self, name, argv, **kwargs):
-        log = open(os.path.join(self.log_folder, f"{self.tray}-{name}.log"), "wb")
-        process = subprocess.Popen(argv, stdout=log, stderr=subprocess.STDOUT, env=self.env(),
-                                   start_new_session=True, **kwargs)
+        with open(self.log_path(name), "wb") as log:
+            process = subprocess.Popen(argv, stdout=log, stderr=subprocess.STDOUT, env=self.env(),
+                                       start_new_session=True, **kwargs)
         self.processes.append((name, process))
         return process
 
     def spawn_listener(self, path):
         """xev on the root window's substructure, line by line into path."""
-        out = open(path, "wb")
-        return subprocess.Popen(["stdbuf", "-oL", "xev", "-root", "-event", "substructure"], stdout=out,
-                                stderr=subprocess.DEVNULL, env=self.env())
+        with open(path, "wb") as out:
+            return subprocess.Popen(["stdbuf", "-oL", "xev", "-root", "-event", "substructure"], stdout=out,
+                                    stderr=subprocess.DEVNULL, env=self.env())
 
-    def pick_display(self):
-        # A display is ours when we hold its lock file; Xvfb refuses one in use.
-        for number in range(90, 190):
-            lock = f"/tmp/.X{number}-lock"
-            socket = f"/tmp/.X11-unix/X{number}"
-            if os.path.exists(lock) or os.path.exists(socket):
-                continue
-            return f":{number}"
-        raise Failure("no free X display between :90 and :189")
+    def wait_for_part(self, name, process, condition, what, timeout=30.0):
+        """wait_for, failing at once with the part's own words when it has ended."""
+        def ready():
+            if process.poll() is not None:
+                with open(self.log_path(name), errors="replace") as log:
+                    words = " / ".join(log.read().strip().splitlines()[-3:])
+                raise Failure(f"{name} ended with {process.returncode} before {what}: {words}")
+            return condition()
+
+        return wait_for(ready, what, timeout)
+
+    def start_xvfb(self, timeout=30.0):
+        # Xvfb picks a free display itself, holding its lock file, and writes
+        # the number once it accepts connections: no race with another server
+        # starting beside it. Without -noreset it resets whenever its last
+        # client leaves, and a connection made during a reset is refused.
+        read_end, write_end = os.pipe()
+        try:
+            xvfb = self.spawn("xvfb", ["Xvfb", "-displayfd", str(write_end), "-noreset", "-nolisten", "tcp",
+                                       "-screen", "0", f"{self.WIDTH}x{self.HEIGHT}x24"], pass_fds=(write_end,))
+            os.close(write_end)
+            write_end = None
+            number = b""
+            deadline = time.monotonic() + timeout
+            while not number.endswith(b"\n"):
+                left = deadline - time.monotonic()
+                if left <= 0 or not select.select([read_end], [], [], left)[0]:
+                    raise Failure(f"timed out after {timeout:.0f} s waiting for Xvfb to name its display")
+                chunk = os.read(read_end, 16)
+                if not chunk:
+                    self.wait_for_part("xvfb", xvfb, lambda: False, "naming its display", timeout=5)
+                number += chunk
+        finally:
+            os.close(read_end)
+            if write_end is not None:
+                os.close(write_end)
+        self.display = f":{int(number)}"
+        self.xlib = Xlib(self.display)
 
     def start(self):
         for folder in ("config", "cache", "run"):
             os.makedirs(f"{self.state}/{folder}", mode=0o700, exist_ok=True)
-        for attempt in range(5):
-            self.display = self.pick_display()
-            xvfb = self.spawn("xvfb", ["Xvfb", self.display, "-screen", "0",
-                                       f"{self.WIDTH}x{self.HEIGHT}x24", "-nolisten", "tcp"])
-            try:
-                wait_for(lambda: xvfb.poll() is not None or self.x_ready(), "Xvfb", timeout=10)
-            except Failure:
-                pass
-            if xvfb.poll() is None and self.x_ready():
-                break
-            self.processes.remove(("xvfb", xvfb))
-            self.kill(xvfb)
-        else:
-            raise Failure("Xvfb did not start on any display")
-        self.xlib = Xlib(self.display)
-        self.spawn("openbox", ["openbox"])
-        wait_for(lambda: self.xlib.selection_owner("WM_S0"), "the window manager")
+        self.start_xvfb()
+        openbox = self.spawn("openbox", ["openbox"])
+        self.wait_for_part("openbox", openbox, lambda: self.xlib.selection_owner("WM_S0"), "the window manager")
         if self.tray == "xembed":
             self.start_part("tint2")
         else:
@@ -222,15 +275,18 @@ class Desktop:
     }
 
     def start_part(self, name):
-        self.spawn(name, self.PARTS[name])
+        process = self.spawn(name, self.PARTS[name])
         if name == "tint2":
-            wait_for(lambda: self.xlib.selection_owner("_NET_SYSTEM_TRAY_S0"), "the X11 tray's selection")
+            self.wait_for_part(name, process, lambda: self.xlib.selection_owner("_NET_SYSTEM_TRAY_S0"),
+                               "the X11 tray's selection")
         elif name == "watcher":
-            wait_for(lambda: "int32" in self.watcher_property("ProtocolVersion"), "the StatusNotifierWatcher")
+            self.wait_for_part(name, process, lambda: "int32" in self.watcher_property("ProtocolVersion"),
+                               "the StatusNotifierWatcher")
         else:
             # A host registers with the watcher of the moment, once it has looked up the items.
-            wait_for(lambda: "boolean true" in self.watcher_property("IsStatusNotifierHostRegistered"),
-                     "the StatusNotifierItem tray")
+            self.wait_for_part(name, process,
+                               lambda: "boolean true" in self.watcher_property("IsStatusNotifierHostRegistered"),
+                               "the StatusNotifierItem tray")
 
     def stop_part(self, name):
         """Kills one part of the tray host and waits until it is gone from the display or the bus."""
@@ -247,10 +303,6 @@ class Desktop:
             wait_for(lambda: "int32" not in self.watcher_property("ProtocolVersion"),
                      "the StatusNotifierWatcher to leave the bus")
 
-    def x_ready(self):
-        return subprocess.run(["xdpyinfo"], env=self.env(), stdout=subprocess.DEVNULL,
-                              stderr=subprocess.DEVNULL).returncode == 0
-
     @staticmethod
     def kill(process, grace=3.0):
         if process.poll() is None:
@@ -262,6 +314,11 @@ class Desktop:
                 process.wait()
 
     def stop(self):
+        # The clients go before the server, whose end would otherwise make
+        # each of them report a lost display.
+        if self.xlib:
+            self.xlib.close()
+            self.xlib = None
         for _, process in reversed(self.processes):
             self.kill(process)
         self.processes.clear()
@@ -292,31 +349,46 @@ class Desktop:
         return self.dbus_get("org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher",
                              "org.kde.StatusNotifierWatcher", name)
 
-    def top_windows(self):
-        """Mapped and unmapped top-level windows: id -> (name, x, y, width, height)."""
-        out = self.run("xwininfo", "-root", "-children")
-        windows = {}
-        for line in out.splitlines():
-            m = re.match(r'\s+(0x[0-9a-f]+) (?:"(.*)"|\(has no name\)).*?\s(\d+)x(\d+)\+(-?\d+)\+(-?\d+)', line)
-            if m:
-                windows[int(m.group(1), 16)] = (m.group(2) or "", int(m.group(5)), int(m.group(6)),
-                                                int(m.group(3)), int(m.group(4)))
-        return windows
-
     def window_info(self, window):
-        """(mapped, absolute x, absolute y, width, height) of a window, None once it is gone."""
+        """The window as it stands, None once it is gone."""
         result = subprocess.run(["xwininfo", "-id", str(window)], env=self.env(), capture_output=True,
                                 text=True)
         if result.returncode != 0:
             return None
-        value = lambda key: int(re.search(key + r":\s+(-?\d+)", result.stdout).group(1))
-        mapped = "IsViewable" in result.stdout
-        return (mapped, value("Absolute upper-left X"), value("Absolute upper-left Y"), value("Width"),
-                value("Height"))
+        values = {}
+        for key in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"):
+            m = re.search(key + r":\s+(-?\d+)", result.stdout)
+            if not m:
+                return None
+            values[key] = int(m.group(1))
+        return Window("IsViewable" in result.stdout, values["Absolute upper-left X"],
+                      values["Absolute upper-left Y"], values["Width"], values["Height"], int(window))
 
     def windows_of(self, pid):
+        """The ids of the windows a process has named as its own (_NET_WM_PID)."""
         out = self.run("xdotool", "search", "--pid", str(pid), check=False)
         return [int(w) for w in out.split()]
+
+    def top_windows(self):
+        """The ids of the root window's children, mapped or not: frames, menus, tooltips, icons."""
+        out = self.run("xwininfo", "-root", "-children")
+        return [int(m.group(1), 16) for m in re.finditer(r"^\s+(0x[0-9a-f]+) ", out, re.MULTILINE)]
+
+    def windows(self, pid=None, mapped=True, width=(0, 1 << 16), height=(0, 1 << 16), exclude=()):
+        """Every search for windows in the suite: those of a process (or, with
+        no pid, the root window's children) that are mapped or not as asked,
+        whose size lies within the given (least, most) bounds, and whose id
+        is not excluded."""
+        ids = self.windows_of(pid) if pid is not None else self.top_windows()
+        found = []
+        for window in ids:
+            if window in exclude:
+                continue
+            info = self.window_info(window)
+            if info and (mapped is None or info.mapped == mapped) and \
+                    width[0] <= info.width <= width[1] and height[0] <= info.height <= height[1]:
+                found.append(info)
+        return found
 
     def screenshot(self, path, box=None):
         """The screen, or the box (x, y, width, height) of it, as a PNG file."""
@@ -334,6 +406,21 @@ class Desktop:
                               "-colorspace", "gray", "-depth", "8", "gray:-"],
                              env=self.env(), capture_output=True, check=True).stdout
         return [raw[row * w:(row + 1) * w] for row in range(h)]
+
+    def settled_gray(self, box, what, changed_from=None, timeout=10.0):
+        """The box's picture once two looks in a row agree (and, when given,
+        it differs from changed_from): a paint or a page switch has landed."""
+        from screen import changed_fraction  # screen imports this module
+
+        last = [self.gray(box)]
+
+        def settled():
+            now = self.gray(box)
+            same = changed_fraction(last[0], now) == 0
+            last[0] = now
+            return same and (changed_from is None or changed_fraction(changed_from, now) > 0.005) and now
+
+        return wait_for(settled, what, timeout, interval=0.05)
 
     def pixels(self, box):
         """The box of the screen as raw RGB bytes, row by row."""

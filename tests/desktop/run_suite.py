@@ -33,6 +33,8 @@ CHART = (13, 245, 710, 236)  # Chart1 at the design size, page coordinates
 # focus, which closes a menu opened at that moment.
 RIGHT_CLICK_GAP = 0.45
 AFTER_HIDE = 0.25
+# How long to watch for something that must not happen.
+NOTHING_FOLLOWS = 0.5
 
 MENU_TEXTS = ["Sin datos...", "&Grabar gráfico", "&Restaurar", "&Close"]
 
@@ -45,6 +47,7 @@ class Session:
         self.desktop = suite.desktop
         self.program = Program(self.desktop, suite.executable, os.path.join(suite.work, name))
         self.last_right_click = 0.0
+        self.last_hide = 0.0
         if prepare:
             prepare(self.program)
 
@@ -80,32 +83,32 @@ class Session:
         return False
 
     # -- the program's windows ---------------------------------------------
+    def program_windows(self, **bounds):
+        """The program's mapped windows within the given size bounds (see Desktop.windows)."""
+        return self.desktop.windows(pid=self.program.pid, **bounds)
+
     def main_window(self):
-        for window in self.desktop.windows_of(self.program.pid):
-            info = self.desktop.window_info(window)
-            if info and info[3] >= 300 and info[4] >= 300:
-                return window
-        return None
+        found = self.program_windows(mapped=None, width=(300, 1 << 16), height=(300, 1 << 16))
+        return found[0].id if found else None
 
     def mapped(self, window):
         info = self.desktop.window_info(window)
-        return bool(info and info[0])
+        return bool(info and info.mapped)
+
+    def has_keyboard(self):
+        return self.desktop.xlib.input_focus() == self.window
 
     def client_origin(self):
         info = self.desktop.window_info(self.window)
-        return info[1], info[2]
+        return info.x, info.y
 
     def at_page(self, point):
         x, y = self.client_origin()
         return x + PAGE[0] + point[0], y + PAGE[1] + point[1]
 
     def small_mapped_windows(self):
-        boxes = []
-        for window in self.desktop.windows_of(self.program.pid):
-            info = self.desktop.window_info(window)
-            if info and info[0]:
-                boxes.append((window, info))
-        return boxes
+        """(id, window) of every mapped window of the program but the main one."""
+        return [(w.id, w) for w in self.program_windows(exclude={self.window})]
 
     def started(self):
         """The window appears, then only the tray icon is left."""
@@ -121,23 +124,25 @@ class Session:
         self.icon = wait_for(self.icon_box, "the tray icon", timeout=15)
         return self
 
+    def xembed_icon(self):
+        """Qt's own icon window on an X11 tray, None when it shows none."""
+        found = self.program_windows(width=(1, 64), height=(1, 64), exclude={self.window})
+        return found[0] if found else None
+
     def icon_box(self):
         if self.desktop.tray == "xembed":
-            for window in self.desktop.windows_of(self.program.pid):
-                info = self.desktop.window_info(window)
-                if info and info[0] and info[3] <= 64 and info[4] <= 64:
-                    return info[1:]
-            return None
+            icon = self.xembed_icon()
+            return icon.box if icon else None
         return find_icon_box(self.desktop)
 
     def icon_docked(self):
         """On an X11 tray: the icon's window sits inside the tray's window, not on the root window."""
-        for window in self.desktop.windows_of(self.program.pid):
-            info = self.desktop.window_info(window)
-            if info and info[0] and info[3] <= 64 and info[4] <= 64:
-                tree = self.desktop.run("xwininfo", "-children", "-id", str(window))
-                return "Parent window id:" in tree and "(the root window)" not in tree.split("Parent window id:")[1].splitlines()[0]
-        return False
+        icon = self.xembed_icon()
+        if not icon:
+            return False
+        tree = self.desktop.run("xwininfo", "-children", "-id", str(icon.id))
+        parent = tree.split("Parent window id:")[1].splitlines()[0] if "Parent window id:" in tree else ""
+        return bool(parent) and "(the root window)" not in parent
 
     def icon_point(self):
         x, y, w, h = self.icon
@@ -145,17 +150,26 @@ class Session:
 
     # -- acting ------------------------------------------------------------
     def window_shown(self):
+        """Waits until the window is mapped, holds the keyboard and has painted."""
         wait_for(lambda: self.mapped(self.window), "the window to come back")
-        wait_for(lambda: self.desktop.run("xdotool", "getactivewindow", check=False).strip() ==
-                 str(self.window), "the window to have the focus", timeout=5)
-        time.sleep(0.2)  # let the first paint land before a screenshot or a key
+        # Keys go where the X server's keyboard focus is: a key sent before
+        # it has arrived is lost to the window. Once it is there, the focus
+        # change reaches the program before any key sent after it.
+        wait_for(self.has_keyboard, "the window to have the keyboard", timeout=10)
+        self.page = self.desktop.settled_gray(self.window_box(), "the window's first paint")
 
     def window_hidden(self):
         wait_for(lambda: not self.mapped(self.window), "the window to hide")
-        time.sleep(AFTER_HIDE)
+        self.last_hide = time.monotonic()
 
     def keys(self, *keys):
         self.desktop.xdotool("key", "--clearmodifiers", *keys)
+
+    def switch_page(self, key):
+        """Alt+key to a page of the window; returns once the new page has painted."""
+        before = self.desktop.gray(self.window_box())
+        self.keys(key)
+        self.page = self.desktop.settled_gray(self.window_box(), f"the page of {key} to show", changed_from=before)
 
     def type_text(self, text):
         self.desktop.xdotool("type", "--delay", "30", text)
@@ -165,40 +179,44 @@ class Session:
         self.desktop.xdotool("mousemove", x, y, "click", "--repeat", "2", "--delay", "80", "1")
 
     def open_menu(self):
-        """Right-click on the icon; returns the menu's layout once it is mapped."""
-        wait = RIGHT_CLICK_GAP - (time.monotonic() - self.last_right_click)
+        """Right-click on the icon; returns the pointer and the menu's box once it has painted."""
+        # Two right clicks closer than the double-click interval make a
+        # double click; a menu opened while the program still takes the
+        # hidden window's loss of focus in is closed again at once.
+        wait = max(RIGHT_CLICK_GAP - (time.monotonic() - self.last_right_click),
+                   AFTER_HIDE - (time.monotonic() - self.last_hide))
         if wait > 0:
             time.sleep(wait)
         # The tray host may reuse its menu window: look for one newly mapped.
-        before = {w for w in self.desktop.top_windows() if (self.desktop.window_info(w) or [0])[0]}
+        before = {w.id for w in self.desktop.windows()}
         x, y = self.icon_point()
         self.desktop.xdotool("mousemove", x, y)
         self.desktop.xdotool("click", "3")
         self.last_right_click = time.monotonic()
 
         def menu():
-            for window, (name, wx, wy, w, h) in self.desktop.top_windows().items():
-                if window in before:
-                    continue
-                if 60 <= w <= 400 and 60 <= h <= 300 and window != self.window:
-                    info = self.desktop.window_info(window)
-                    if info and info[0]:
-                        return info[1:]
-            return None
+            found = self.desktop.windows(width=(60, 400), height=(60, 300), exclude=before | {self.window})
+            return found[0].box if found else None
 
         box = wait_for(menu, "the tray menu to open", timeout=5)
-        time.sleep(0.15)  # the menu's first paint
+        # Drawn once every item shows.
+        wait_for(lambda: len(MenuLayout(self.desktop.gray(box)).items) == len(MENU_TEXTS),
+                 "the tray menu's items to show", timeout=5)
         return (x, y), box
 
     def choose(self, index):
         """Opens the menu and clicks its item at that index."""
         _, box = self.open_menu()
-        layout = MenuLayout(self.desktop.gray(box))
+        rows = self.desktop.gray(box)
+        layout = MenuLayout(rows)
         if len(layout.items) != len(MENU_TEXTS):
             raise Failure(f"the menu shows {len(layout.items)} items, not {len(MENU_TEXTS)}")
         top, bottom = layout.items[index]
         self.desktop.xdotool("mousemove", box[0] + box[2] // 2, box[1] + (top + bottom) // 2)
-        time.sleep(0.1)
+        # A menu takes a click for the item it has highlighted under the pointer.
+        band = (box[0], box[1] + top, box[2], bottom - top + 1)
+        wait_for(lambda: changed_fraction(rows[top:bottom + 1], self.desktop.gray(band)) > 0.05,
+                 "the menu item to light up under the pointer", timeout=5)
         self.desktop.xdotool("click", "1")
 
     def restore(self, how):
@@ -219,7 +237,7 @@ class Session:
         else:  # the window manager's close box, at the right end of the title bar
             x, y = self.client_origin()
             info = self.desktop.window_info(self.window)
-            self.desktop.xdotool("mousemove", x + info[3] - 10, y - 10, "click", "1")
+            self.desktop.xdotool("mousemove", x + info.width - 10, y - 10, "click", "1")
         self.window_hidden()
 
     def set_field(self, point, text):
@@ -229,9 +247,7 @@ class Session:
         self.type_text(text)
 
     def window_box(self):
-        x, y = self.client_origin()
-        info = self.desktop.window_info(self.window)
-        return x, y, info[3], info[4]
+        return self.desktop.window_info(self.window).box
 
     def sni_service(self):
         items = self.desktop.watcher_property("RegisteredStatusNotifierItems")
@@ -253,11 +269,10 @@ class Session:
             raise Failure("the exported menu does not hold two separators")
 
     def error_box(self):
-        for window, info in self.small_mapped_windows():
-            # Wider than the tray menu, named by the program's title.
-            if window != self.window and info[3] >= 180 and info[4] >= 60 and \
-                    self.desktop.run("xdotool", "getwindowname", str(window), check=False).strip() == "Kestova":
-                return window
+        # Wider than the tray menu, named by the program's title.
+        for box in self.program_windows(width=(180, 1 << 16), height=(60, 1 << 16), exclude={self.window}):
+            if self.desktop.run("xdotool", "getwindowname", str(box.id), check=False).strip() == "Kestova":
+                return box.id
         return None
 
 
@@ -312,15 +327,13 @@ class Suite:
                 def hover():
                     # Qt shows a tooltip after the pointer rests on the icon.
                     self.desktop.xdotool("mousemove", x - 2, y, "mousemove", x, y)
-                    return [w for w, i in self.desktop.top_windows().items()
-                            if w not in before and (self.desktop.window_info(w) or [0])[0]]
+                    return self.desktop.windows(exclude=before)
 
-                tip = wait_for(hover, "the tooltip", timeout=10, interval=1.0)
-                info = self.desktop.window_info(tip[0])
-                self.shot(f"tooltip-{self.tray}", info[1:])
+                tip = wait_for(hover, "the tooltip", timeout=10, interval=1.0)[0]
+                self.shot(f"tooltip-{self.tray}", tip.box)
                 # "Kestova" at the window's font: a box a few dozen pixels wide.
-                if not (30 <= info[3] <= 120):
-                    raise Failure(f"the tooltip is {info[3]} pixels wide, not one short word")
+                if not (30 <= tip.width <= 120):
+                    raise Failure(f"the tooltip is {tip.width} pixels wide, not one short word")
             if not s.program.running():
                 raise Failure("the program ended")
 
@@ -342,7 +355,7 @@ class Suite:
             # "Sin datos..." does nothing.
             s.keys("Escape")
             s.choose(0)
-            time.sleep(0.5)
+            time.sleep(NOTHING_FOLLOWS)
             if s.mapped(s.window) or not s.program.running():
                 raise Failure("\"Sin datos...\" did something")
 
@@ -353,15 +366,13 @@ class Suite:
                 # A single left click on an X11 tray does nothing.
                 x, y = s.icon_point()
                 self.desktop.xdotool("mousemove", x, y, "click", "1")
-                time.sleep(1.0)  # longer than a double click's interval: nothing may follow
+                time.sleep(2 * RIGHT_CLICK_GAP)  # past a double click's interval: nothing may follow
                 if s.mapped(s.window):
                     raise Failure("a single left click restored the window")
             s.restore("double click")
-            s.keys("alt+c")  # the configuration page
-            time.sleep(0.3)
-            x, y = s.client_origin()
-            window_box = (x, y, 744, 512)
-            page = self.desktop.gray(window_box)
+            s.switch_page("alt+c")  # the configuration page
+            window_box = s.window_box()
+            page = s.page
             # On a D-Bus tray every click is an activation: a single one restores.
             second = "double click" if self.tray == "xembed" else "click"
             for hide, restore in (("Esc", "&Restaurar"), ("close box", second), ("Alt+F4", "&Restaurar")):
@@ -420,8 +431,7 @@ class Suite:
         with Session(self, "probing") as s:
             s.started()
             s.restore("double click")
-            s.keys("alt+c")
-            time.sleep(0.3)
+            s.switch_page("alt+c")
             s.set_field(HOST_FIELD, "127.0.0.1")
             s.set_field(INTERVAL_FIELD, "1")
             log = today_log(s.program)
@@ -435,7 +445,7 @@ class Suite:
             wait_for(lambda: lines_ending(lambda ms: 0 <= ms < 100, 0), "loopback replies in the log",
                      timeout=15)
             s.set_field(HOST_FIELD, "no-such-host.invalid")
-            time.sleep(0.1)
+            # The line being written as the host changes may still be of the old one.
             start = len([l for l in read_lines(log) if l]) + 1
             wait_for(lambda: lines_ending(lambda ms: ms == -1, start), "-1 lines for a host that does not resolve",
                      timeout=20)
@@ -460,9 +470,7 @@ class Suite:
             cx = calendar[0] + selected[0] + selected[2] * 3 // 2
             cy = calendar[1] + selected[1] + selected[3] // 2
             self.desktop.xdotool("mousemove", cx, cy, "click", "1")
-            wait_for(lambda: changed_fraction(before, self.desktop.gray(chart_box)) > 0.01,
-                     "the chart to show the day's curve")
-            time.sleep(0.3)
+            self.desktop.settled_gray(chart_box, "the chart to show the day's curve", changed_from=before)
             self.shot("chart-page", s.window_box())
             s.keys("alt+g")
             picture = os.path.join(s.program.log_folder, "20131010.jpg")
@@ -477,8 +485,7 @@ class Suite:
         with Session(self, "notes", prepare) as s:
             s.started()
             s.restore("double click")
-            s.keys("alt+t")
-            time.sleep(0.3)
+            s.switch_page("alt+t")
             s.keys("ctrl+Home")
             s.type_text("primera nota")
             s.keys("Return")
@@ -506,20 +513,19 @@ class Suite:
         with Session(self, "close-fails", prepare) as s:
             s.started()
             s.restore("double click")
-            s.keys("alt+t")
-            time.sleep(0.3)
+            s.switch_page("alt+t")
             s.type_text("sin guardar")
             s.hide("Esc")
             s.choose(MENU_TEXTS.index("&Close"))
             box = wait_for(s.error_box, "the error box")
-            time.sleep(0.5)
-            boxes = [w for w, info in s.small_mapped_windows() if w != s.window and info[3] >= 180]
+            time.sleep(NOTHING_FOLLOWS)
+            boxes = [w for w, info in s.small_mapped_windows() if info.width >= 180]
             if len(boxes) != 1:
                 raise Failure(f"{len(boxes)} boxes open instead of one")
             self.desktop.xdotool("windowactivate", "--sync", box)
             s.keys("Return")
             wait_for(lambda: not s.error_box(), "the error box to close")
-            time.sleep(0.5)
+            time.sleep(NOTHING_FOLLOWS)
             if not s.program.running():
                 raise Failure("the program ended although the picture could not be written")
             with open(s.program.notes_path, "rb") as file:
@@ -530,8 +536,7 @@ class Suite:
         with Session(self, "sigterm") as s:
             s.started()
             s.restore("double click")
-            s.keys("alt+t")
-            time.sleep(0.3)
+            s.switch_page("alt+t")
             s.type_text("antes de la senal")
             s.program.process.send_signal(signal.SIGTERM)
             code = s.program.wait_exit(15)
