@@ -17,7 +17,8 @@ public:
     // exclusive lock and reads it whole. Throws EFOpenError when the file
     // cannot be read (another holder is writing it), EFCreateError when it
     // cannot be written or created (another holder is reading it, no right
-    // to write, a folder in its place).
+    // to write, a folder in its place). A symbolic link is followed to the
+    // file it leads to, and stays.
     explicit FileAppend(const QString& path);
 
     // The file's bytes as read under the lock.
@@ -37,6 +38,7 @@ private:
     bool Open();
 
     QString path_;            // full
+    QByteArray target_;       // the file it names once links are followed
     FileDescriptor reading_;  // holds the lock
     FileDescriptor writing_;  // the same file, opened for appending
     bool created_ = false;

@@ -8,10 +8,14 @@ namespace kestova {
 
 // Replaces (or creates) the file crash-safely: a temporary file beside it is
 // written, flushed to disk and renamed over the old one, under an exclusive
-// lock. A failure leaves the old file as it was. Throws EFCreateError when the
-// file cannot be created, EWriteError when writing the bytes fails.
-// `heldOld` is a descriptor of the old file that the caller has opened for
-// writing and locked exclusively already, or -1.
+// lock. A failure leaves the old file as it was. A path that is a symbolic
+// link keeps its link: the file the link leads to is replaced (or created)
+// in its own folder. Temporary files of earlier replaces of the same file
+// that a killed writer left are removed. Throws EFCreateError when the file
+// cannot be created, EWriteError when writing the bytes fails; nothing once
+// the new content has taken the file's name. `heldOld` is a descriptor of
+// the old file that the caller has opened for writing and locked
+// exclusively already, or -1.
 void ReplaceFile(const QString& path, const QByteArray& bytes, int heldOld = -1);
 
 }  // namespace kestova

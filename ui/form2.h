@@ -26,6 +26,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
+class NotesField;
 class QPushButton;
 class QSessionManager;
 class TChart;
@@ -115,7 +116,7 @@ public:
     QAction* Grabargrfico1;
     QAction* N2;
     QWidget* TabSheet3;
-    QPlainTextEdit* mmTODO;
+    NotesField* mmTODO;
     QPushButton* Button2;
 
     // The handlers, named after their component and event.

@@ -6,6 +6,7 @@
 #include "tests/support/file_bytes.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -244,6 +245,19 @@ TEST_F(DayLog, DeletedFileStartsAgainWithOneLine) {
     ASSERT_TRUE(QFile::remove(LogPath()));
     Append(16);
     EXPECT_EQ(ReadBytes(LogPath()), "2013/10/14 08:05:09 16\r\n");
+}
+
+// A link to a log that does not exist yet: the first append makes the file
+// the link leads to, the second extends it, and the link stays.
+TEST_F(DayLog, LinkThatLeadsNowhereYetGetsItsFile) {
+    QDir(folder_.path()).mkpath("LOG");
+    QDir(folder_.path()).mkpath("elsewhere");
+    ASSERT_EQ(::symlink("../elsewhere/day.log", QFile::encodeName(LogPath()).constData()), 0);
+    Append(15);
+    Append(16);
+    EXPECT_TRUE(QFileInfo(LogPath()).isSymLink());
+    EXPECT_EQ(ReadBytes(folder_.path() + "/elsewhere/day.log"),
+              "2013/10/14 08:05:09 15\r\n2013/10/14 08:05:09 16\r\n");
 }
 
 // The file name is set from the first reading even when the append fails.
