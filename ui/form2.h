@@ -40,9 +40,10 @@ class TTrayIcon;
 class TForm2 : public QWidget {
     Q_OBJECT
 public:
-    // What the window needs from outside: where the executable lies (the log
-    // folder and the notes file are beside it), the clock, and the
-    // management service the probe asks.
+    // What the window needs from outside: the path the files are named after
+    // (the executable itself for a portable copy, a name in the user's data
+    // folder for an installed one; the log folder and the notes file lie
+    // beside it), the clock, and the management service the probe asks.
     struct Environment {
         QString ExecutablePath;
         const kestova::Clock* Clock;

@@ -440,7 +440,9 @@ class Program:
         self.folder = folder
         os.makedirs(folder, exist_ok=True)
         self.executable = os.path.join(folder, "kestova")
-        shutil.copy2(executable, self.executable)
+        # Another start of a copy already in the folder runs that same file.
+        if os.path.abspath(executable) != self.executable:
+            shutil.copy2(executable, self.executable)
         self.process = None
         self.output = os.path.join(folder, "output.log")
 

@@ -546,11 +546,67 @@ class Suite:
                 if b"antes de la senal" not in file.read():
                     raise Failure("the notes typed before SIGTERM were not saved")
 
+    def case_single_instance(self):
+        # A second start of the same files hands over to the running copy:
+        # its window comes back, the second ends with 0, no second tray icon
+        # and no second writer of the log. A copy killed with SIGKILL leaves
+        # its lock behind, and that does not block the next start.
+        def tray_icons(*programs):
+            return [icon for program in programs
+                    for icon in self.desktop.windows(pid=program.pid, width=(1, 64), height=(1, 64))]
+
+        with Session(self, "single-instance") as s:
+            s.started()
+            s.restore("double click")
+            s.switch_page("alt+c")
+            s.set_field(HOST_FIELD, "127.0.0.1")
+            s.set_field(INTERVAL_FIELD, "1")
+            s.hide("Esc")
+            log = today_log(s.program)
+            wait_for(lambda: len([l for l in read_lines(log) if l]) >= 2, "probes in the log", timeout=15)
+
+            second = Program(self.desktop, s.program.executable, s.program.folder)
+            second.output = os.path.join(s.program.folder, "second-output.log")
+            second.start()
+            icons = []
+            deadline = time.monotonic() + 15
+            while second.running() and time.monotonic() < deadline:
+                icons.append(len(tray_icons(s.program, second)))
+                time.sleep(0.05)
+            if second.running():
+                second.stop()
+                raise Failure("the second start kept running beside the first")
+            if second.wait_exit() != 0:
+                raise Failure(f"the second start ended with {second.process.returncode}")
+            s.window_shown()
+            if not s.program.running():
+                raise Failure("the first copy ended")
+            if max(icons, default=0) > 1:
+                raise Failure(f"{max(icons)} tray icons while the second start ran")
+            s.hide("Esc")
+            wait_for(lambda: len(tray_icons(s.program)) == 1, "the first copy's tray icon", timeout=5)
+            # One writer: at a 1 s interval, never two lines in one second.
+            time.sleep(3)
+            stamps = [l[:19] for l in read_lines(log) if l]
+            if len(stamps) != len(set(stamps)):
+                raise Failure(f"doubled lines in {log}: {stamps}")
+
+            s.program.process.kill()
+            s.program.process.wait()
+            lock = os.path.join(s.program.folder, "kestova.lock")
+            if not os.path.exists(lock):
+                raise Failure("the killed copy left no lock behind to test with")
+        with Session(self, "single-instance") as again:
+            again.started()
+            time.sleep(1)
+            if not again.program.running():
+                raise Failure("the start after a killed copy did not keep running")
+
     def run(self):
         cases = [self.case_start, self.case_menu, self.case_restore_and_hide, self.case_notes_and_close,
                  self.case_close_without_log_folder, self.case_tray_restart]
         if self.tray == "xembed":  # the same on both trays: run once
-            cases += [self.case_probing, self.case_calendar, self.case_sigterm]
+            cases += [self.case_probing, self.case_calendar, self.case_sigterm, self.case_single_instance]
         with Desktop(self.tray, self.work) as self.desktop:
             for case in cases:
                 name = case.__name__[len("case_"):]
