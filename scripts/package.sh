@@ -12,7 +12,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source=$PWD
 
-packages=(build-essential debhelper dpkg-dev cmake qt6-base-dev libgl-dev libjpeg-dev git lintian
+packages=(build-essential debhelper dpkg-dev cmake qt6-base-dev libgl-dev libjpeg-dev libxcb1-dev git lintian
           desktop-file-utils appstream)
 scripts/install-packages.sh package "${packages[@]}" >&2
 
