@@ -17,61 +17,66 @@ bool IsContinuation(unsigned char byte) {
     return (byte & 0xC0) == 0x80;
 }
 
-// The length of the well-formed UTF-8 sequence that starts at `at`, or 0 when
-// the byte there does not start one (RFC 3629: no overlong forms, no
-// surrogates, nothing above U+10FFFF).
-qsizetype ValidSequenceLength(QByteArrayView bytes, qsizetype at) {
+// The length of the UTF-8 sequence that a lead byte starts, 0 for a byte
+// that starts none (RFC 3629: no overlong leads, nothing above U+10FFFF).
+qsizetype SequenceLengthOfLead(unsigned char lead) {
+    if (lead < 0x80) return 1;
+    if (lead >= 0xC2 && lead <= 0xDF) return 2;
+    if (lead >= 0xE0 && lead <= 0xEF) return 3;
+    if (lead >= 0xF0 && lead <= 0xF4) return 4;
+    return 0;
+}
+
+// Whether the `length` bytes at `at` are a well-formed sequence (no
+// overlong forms, no surrogates, nothing above U+10FFFF).
+bool IsWellFormed(QByteArrayView bytes, qsizetype at, qsizetype length) {
     const auto byte = [&](qsizetype i) { return static_cast<unsigned char>(bytes[i]); };
     const unsigned char lead = byte(at);
-    if (lead < 0x80) return 1;
-    qsizetype length = 0;
     unsigned char low = 0x80, high = 0xBF;  // range of the second byte
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0) low = 0xA0;
-        if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0) low = 0x90;
-        if (lead == 0xF4) high = 0x8F;
-    } else {
-        return 0;
-    }
-    if (at + length > bytes.size()) return 0;
-    if (byte(at + 1) < low || byte(at + 1) > high) return 0;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+    if (byte(at + 1) < low || byte(at + 1) > high) return false;
     for (qsizetype i = 2; i < length; ++i)
-        if (!IsContinuation(byte(at + i))) return 0;
-    return length;
+        if (!IsContinuation(byte(at + i))) return false;
+    return true;
 }
 
-// A decoder that leaves a leading U+FEFF in the text: the mark, if any, has
-// been taken off already, and a run after an escaped byte must not lose one.
-QString DecodeWellFormedUtf8(QByteArrayView bytes) {
+// Appends a well-formed run, leaving a leading U+FEFF in the text: the mark,
+// if any, has been taken off already, and a run after an escaped byte or in a
+// later piece must not lose one.
+void AppendWellFormedUtf8(QByteArrayView bytes, QString& into) {
+    if (bytes.isEmpty()) return;
     QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
-    return decoder.decode(bytes);
+    into += decoder.decode(bytes);
 }
 
-QString DecodeUtf8KeepingInvalidBytes(QByteArrayView bytes) {
+// Every byte that starts no well-formed sequence becomes U+DC00 plus the
+// byte. A sequence cut by the end of the bytes waits for the next piece
+// unless these are the last bytes: it is decided only once its bytes are all
+// there, so pieces decode as the whole would.
+qsizetype DecodeUtf8KeepingInvalidBytes(QByteArrayView bytes, bool last, QString& into) {
     // A log is plain ASCII: every byte is its own character.
-    if (IsAscii(bytes)) return QString::fromLatin1(bytes);
-    QString text;
+    if (IsAscii(bytes)) {
+        into += QLatin1StringView(bytes);
+        return bytes.size();
+    }
     qsizetype runStart = 0;
     qsizetype at = 0;
     while (at < bytes.size()) {
-        const qsizetype length = ValidSequenceLength(bytes, at);
-        if (length > 0) {
+        const qsizetype length = SequenceLengthOfLead(static_cast<unsigned char>(bytes[at]));
+        if (length > 1 && at + length > bytes.size() && !last) break;
+        if (length == 1 || (length > 1 && at + length <= bytes.size() && IsWellFormed(bytes, at, length))) {
             at += length;
             continue;
         }
-        if (runStart < at) text += DecodeWellFormedUtf8(bytes.sliced(runStart, at - runStart));
-        text += QChar(char16_t(kEscapeBase + static_cast<unsigned char>(bytes[at])));
+        AppendWellFormedUtf8(bytes.sliced(runStart, at - runStart), into);
+        into += QChar(char16_t(kEscapeBase + static_cast<unsigned char>(bytes[at])));
         runStart = ++at;
     }
-    if (runStart == 0) return DecodeWellFormedUtf8(bytes);
-    if (runStart < at) text += DecodeWellFormedUtf8(bytes.sliced(runStart));
-    return text;
+    AppendWellFormedUtf8(bytes.sliced(runStart, at - runStart), into);
+    return at;
 }
 
 [[noreturn]] void ThrowNoMapping() {
@@ -129,12 +134,18 @@ CodePage SystemCodePage() {
     return CodePageOfCharacterSet(nl_langinfo(CODESET));
 }
 
-QString DecodeCodePage(QByteArrayView bytes, CodePage codePage) {
+qsizetype DecodeCodePagePiece(QByteArrayView bytes, CodePage codePage, bool last, QString& into) {
     if (codePage == CodePage::Latin1) {
-        QStringDecoder decoder(QStringConverter::Latin1);
-        return decoder.decode(bytes);
+        into += QLatin1StringView(bytes);
+        return bytes.size();
     }
-    return DecodeUtf8KeepingInvalidBytes(bytes);
+    return DecodeUtf8KeepingInvalidBytes(bytes, last, into);
+}
+
+QString DecodeCodePage(QByteArrayView bytes, CodePage codePage) {
+    QString text;
+    DecodeCodePagePiece(bytes, codePage, true, text);
+    return text;
 }
 
 QByteArray EncodeCodePage(QStringView text, CodePage codePage) {

@@ -26,6 +26,13 @@ CodePage SystemCodePage();
 
 QString DecodeCodePage(QByteArrayView bytes, CodePage codePage);
 
+// Appends the characters of one piece of a longer text to `into` and returns
+// how many of its bytes it used: all of them when the piece is the last one,
+// otherwise all but those of a sequence that the next piece may finish (at
+// most three). The unused bytes start the next piece. Pieces decoded so give
+// the text that DecodeCodePage gives for the whole.
+qsizetype DecodeCodePagePiece(QByteArrayView bytes, CodePage codePage, bool last, QString& into);
+
 // Throws EEncodingError(kNoMappingForUnicode) for a character the code page
 // cannot hold.
 QByteArray EncodeCodePage(QStringView text, CodePage codePage);

@@ -1,18 +1,14 @@
 #include "core/day_log.h"
 
 #include "core/file_append.h"
-#include "core/file_replace.h"
 #include "core/line_split.h"
 #include "core/text_file.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QStringList>
 
+#include <algorithm>
 #include <cstdint>
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 
 namespace kestova {
 
@@ -49,30 +45,20 @@ QString JoinWithBreaks(const QStringList& lines, qsizetype extraCapacity) {
 // from a decode and encode, so this is the same as rewriting and comparing.
 bool IsInRewriteForm(QByteArrayView body) {
     if (body.isEmpty()) return true;
-    if (!body.endsWith("\r\n")) return false;
-    // Every LF must follow a CR and every CR be followed by an LF: the LF
-    // positions are the CR positions moved on by one. Sixteen bytes are
-    // compared at a time; `carry` is a CR at the end of the previous block.
-    const auto* byte = reinterpret_cast<const unsigned char*>(body.data());
-    const auto* const end = byte + body.size();
-    uint32_t carry = 0;
-#ifdef __SSE2__
-    const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n'), nul = _mm_setzero_si128();
-    for (; end - byte >= 16; byte += 16) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(byte));
-        const auto crs = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, cr)));
-        const auto lfs = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, lf)));
-        const auto nuls = _mm_movemask_epi8(_mm_cmpeq_epi8(block, nul));
-        if (nuls != 0 || lfs != (((crs << 1) | carry) & 0xFFFFu)) return false;
-        carry = crs >> 15;
-    }
-#endif
-    for (; byte < end; ++byte) {
-        const uint32_t isCr = *byte == '\r', isLf = *byte == '\n';
-        if (*byte == '\0' || isLf != carry) return false;
-        carry = isCr;
-    }
-    return carry == 0;
+    if (!body.endsWith("\r\n") || body.contains('\0')) return false;
+    // Every LF follows a CR, and there are as many CRs as LFs: no lone one.
+    qsizetype breaks = 0;
+    for (qsizetype lf = body.indexOf('\n'); lf >= 0; lf = body.indexOf('\n', lf + 1), ++breaks)
+        if (lf == 0 || body[lf - 1] != '\r') return false;
+    return std::count(body.begin(), body.end(), '\r') == breaks;
+}
+
+// The lines of a file's text for its rewrite. A NUL, which the program never
+// writes, is dropped with nothing else: a torn write after a power cut can
+// leave NULs in the middle of a file, and the lines after them are kept.
+QStringList LinesToKeep(QString text) {
+    text.remove(QChar(u'\0'));
+    return SplitLines(text);
 }
 
 bool IsAlreadyRewritten(const QByteArray& existing, TextEncoding encoding) {
@@ -81,12 +67,12 @@ bool IsAlreadyRewritten(const QByteArray& existing, TextEncoding encoding) {
         return IsInRewriteForm(body);
     // UTF-16: compare with the rewrite itself.
     const DecodedText decoded = DecodeText(existing);
-    return EncodeText(JoinWithBreaks(SplitLines(decoded.Text), 0), encoding) == existing;
+    return EncodeText(JoinWithBreaks(LinesToKeep(decoded.Text), 0), encoding) == existing;
 }
 
 QByteArray RewriteOf(const QByteArray& existing, const QString& line) {
     const DecodedText decoded = DecodeText(existing);
-    const QStringList lines = SplitLines(decoded.Text);
+    const QStringList lines = LinesToKeep(decoded.Text);
     return EncodeText(JoinWithBreaks(lines, line.size()) + line, decoded.Encoding);
 }
 
@@ -126,23 +112,24 @@ void AppendLogEntry(const DayLogContext& context, int32_t responseTime, QString&
 
     fName = GetLogFileName(context.ExecutableFolder, context.Clock->Now(), dirName);
 
-    QByteArray existing;
-    const QFileInfo info(fName);
-    const bool exists = info.exists() && !info.isDir();
-    if (exists) existing = ReadWholeFile(fName);
+    // From here to the end the file is locked: what is written is decided
+    // from what was read under the lock.
+    FileAppend file(fName);
+    const QByteArray& existing = file.Bytes();
     const TextEncoding encoding = EncodingOf(existing);
 
     const RegionalSeparators separators = context.Separators ? context.Separators() : RegionalSeparators();
     const QString line = RenderLogLine(context.Clock->Now(), responseTime, separators) + "\r\n";
-    const QByteArray lineBytes = EncodeTextBody(line, encoding);
 
     // When the file is already exactly what a rewrite would write, the rewrite
     // would only add the new line's bytes at its end: append just those.
-    // Anything else (a new file, other line breaks, a missing last break, a
-    // NUL) is rewritten whole, atomically, so a failure never damages the log.
-    if (exists && IsAlreadyRewritten(existing, encoding) && AppendToFile(fName, existing.size(), lineBytes))
+    // Anything else (other line breaks, a missing last break, a NUL) is
+    // rewritten whole, atomically, so a failure never damages the log.
+    if (IsAlreadyRewritten(existing, encoding)) {
+        file.Extend(EncodeTextBody(line, encoding));
         return;
-    ReplaceFile(fName, RewriteOf(existing, line));
+    }
+    file.Replace(RewriteOf(existing, line));
 }
 
 }  // namespace kestova

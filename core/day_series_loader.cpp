@@ -1,6 +1,5 @@
 #include "core/day_series_loader.h"
 
-#include "core/ascii_scan.h"
 #include "core/control_trim.h"
 #include "core/day_log.h"
 #include "core/errors.h"
@@ -9,7 +8,6 @@
 #include "core/timer_switch.h"
 
 #include <QFileInfo>
-#include <QStringList>
 #include <algorithm>
 #include <charconv>
 #include <cstring>
@@ -73,22 +71,29 @@ qsizetype EstimatedLineCount(qsizetype characters) {
     return std::min(characters / 20 + 1, kMostReservedPoints);
 }
 
-// The points of a text's lines, one line at a time, in units of type Unit
-// (char16_t for UTF-16, char for bytes that are their own characters). A
-// day at a 1 s interval is 86,400 lines, 60 to a label: the points of a run
-// of lines with one label go to the series together.
-template <typename Unit>
+}  // namespace
+
+// Outside the anonymous namespace, so that the compiler judges the rare
+// paths of a line by their size and leaves them out of the common one.
+namespace day_lines {
+
+// The points of a text's lines, one line at a time. A day at a 1 s interval
+// is 86,400 lines, 60 to a label: the points of a run of lines with one
+// label go to the series together.
 class DayLinePoints {
 public:
+    // Nothing after this character of a line is looked at.
+    static constexpr qsizetype kLastCharacterRead = 25;
+
     DayLinePoints(const QString& decimalSeparator, DaySeriesSink& series)
         : decimalSeparator_(decimalSeparator), series_(series) {}
 
     // Adds the point of a line (without its break). A log's lines take the
     // short way: their label is the last line's, their value a plain integer.
-    void Line(const Unit* line, qsizetype length) {
+    void Line(const char16_t* line, qsizetype length) {
         // Characters 12-16 and 21-25, as many as the line has, trimmed.
         const auto [labelFrom, labelTo] = Trimmed(line, length, 12, 5);
-        if (Q_UNLIKELY(!IsLabel(labelFrom, labelTo))) NewLabel(labelFrom, labelTo);
+        if (!IsLabel(labelFrom, labelTo)) NewLabel(labelFrom, labelTo);
         const auto [valueFrom, valueTo] = Trimmed(line, length, 21, 5);
         if (const std::optional<double> plain = PlainInteger(valueFrom, valueTo)) {
             run_[runSize_++] = *plain;
@@ -109,38 +114,24 @@ private:
     // So many points at the most wait for their run's end.
     static constexpr qsizetype kLongestRun = 1024;
 
-    using Range = std::pair<const Unit*, const Unit*>;
+    using Range = std::pair<const char16_t*, const char16_t*>;
 
     // The characters at 1-based positions [from, from + count) that the line
     // has, trimmed of control characters.
-    static Range Trimmed(const Unit* line, qsizetype length, qsizetype from, qsizetype count) {
+    static Range Trimmed(const char16_t* line, qsizetype length, qsizetype from, qsizetype count) {
         return TrimControls(line + std::min(length, from - 1), line + std::min(length, from - 1 + count));
     }
 
-    static QString MakeString(const Unit* from, const Unit* to) {
-        if constexpr (sizeof(Unit) == 1)
-            return QString::fromLatin1(from, to - from);
-        else
-            return QString(reinterpret_cast<const QChar*>(from), to - from);
+    static QString MakeString(const char16_t* from, const char16_t* to) {
+        return QString(reinterpret_cast<const QChar*>(from), to - from);
     }
 
-    Q_NEVER_INLINE void NewLabel(const Unit* from, const Unit* to) {
-        Flush();
-        labelSize_ = to - from;
-        std::copy(from, to, labelUnits_);
-        label_ = MakeString(from, to);
-    }
-
-    // A value that may not be a number: the points before it are in the
-    // series whatever becomes of it.
-    Q_NEVER_INLINE void OtherValue(const Unit* from, const Unit* to) {
-        Flush();
-        const double value = StrToFloat(MakeString(from, to), decimalSeparator_);
-        series_.Add(value, label_, clTeeColor);
-    }
+    // The two ways off the common path, kept out of line.
+    void NewLabel(const char16_t* from, const char16_t* to);
+    void OtherValue(const char16_t* from, const char16_t* to);
 
     // Whether the label text is the label made last, compared in place.
-    bool IsLabel(const Unit* from, const Unit* to) const {
+    bool IsLabel(const char16_t* from, const char16_t* to) const {
         if (to - from != labelSize_) return false;
         // At most five units: a call to memcmp would cost more than they do.
         for (qsizetype i = 0; i < labelSize_; ++i)
@@ -151,94 +142,79 @@ private:
     const QString& decimalSeparator_;
     DaySeriesSink& series_;
     QString label_;
-    Unit labelUnits_[5] = {};
+    char16_t labelUnits_[5] = {};
     qsizetype labelSize_ = 0;  // an empty label before the first line's
     double run_[kLongestRun];
     qsizetype runSize_ = 0;
 };
 
-// Adds a point for every line of [begin, end).
-template <typename Unit>
-void AddLinePoints(const Unit* begin, const Unit* end, const QString& decimalSeparator,
-                   DaySeriesSink& series) {
-    series.Reserve(EstimatedLineCount(end - begin));
-    DayLinePoints<Unit> points(decimalSeparator, series);
-    ForEachLine(begin, end, [&](const Unit* start, qsizetype length) { points.Line(start, length); });
-    points.Flush();
+void DayLinePoints::NewLabel(const char16_t* from, const char16_t* to) {
+    Flush();
+    labelSize_ = to - from;
+    std::copy(from, to, labelUnits_);
+    label_ = MakeString(from, to);
 }
+
+// A value that may not be a number: the points before it are in the series
+// whatever becomes of it.
+void DayLinePoints::OtherValue(const char16_t* from, const char16_t* to) {
+    Flush();
+    const double value = StrToFloat(MakeString(from, to), decimalSeparator_);
+    series_.Add(value, label_, clTeeColor);
+}
+
+}  // namespace day_lines
+
+namespace {
+
+using day_lines::DayLinePoints;
 
 // What a log's bytes are read in: big enough that a read costs little beside
 // its parsing, small enough to stay in the cache.
 constexpr qsizetype kPieceSize = 64 * 1024;
+// The bytes of a character that one piece leaves to the next, at the most.
+constexpr qsizetype kMostLeftBytes = 3;
 
-// The index just after the last line break of [0, size) that surely ends a
-// line, 0 if there is none: a CR at the very end may be the first half of a
-// CR LF whose LF is still to be read.
-qsizetype EndOfWholeLines(const char* bytes, qsizetype size) {
-    for (qsizetype i = size; i > 0; --i) {
-        const char unit = bytes[i - 1];
-        if (unit == '\n') return i;
-        if (unit == '\r' && i < size) return i;
-    }
-    return 0;
-}
-
-// Adds the points of the log the reader reads. A log whose characters are
-// its bytes one for one (ASCII after a UTF-8 mark or without a mark) is
-// parsed from its bytes a piece at a time. At the first piece with other
-// bytes, the rest from the unfinished line on is decoded and parsed as text:
-// the system code page is UTF-8 or Latin-1, both decode byte by byte and
-// read ASCII as it stands, so the text's lines are the ones the whole file
-// decoded would have there. A UTF-16 log is decoded whole.
+// Adds the points of the log the reader reads, a piece at a time: each piece
+// is decoded (the characters of a sequence cut by its end wait for the next
+// one) and its lines parsed as they are completed. Reading stops at the
+// first line that ends the load, by its error or a NUL, so memory stays
+// within one piece and the points, whatever the file holds after it.
 void AddLogPoints(TextFileReader& reader, const QString& decimalSeparator, DaySeriesSink& series) {
-    QByteArray buffer(kPieceSize, Qt::Uninitialized);
-    qsizetype kept = 0;                    // the unfinished line (or the mark) at the buffer's start
+    QByteArray bytes(kPieceSize + kMostLeftBytes, Qt::Uninitialized);
+    qsizetype kept = 0;                    // bytes left by the last piece (or the mark's first ones)
     std::optional<TextEncoding> encoding;  // known once the mark is read
-    DayLinePoints<char> points(decimalSeparator, series);
+    qsizetype markSize = 0;
+    QString text;
+    PieceLines lines(DayLinePoints::kLastCharacterRead);
+    DayLinePoints points(decimalSeparator, series);
+    const auto onLine = [&](const char16_t* start, qsizetype length) { points.Line(start, length); };
     for (;;) {
-        // A line longer than the buffer doubles it.
-        if (kept == buffer.size()) buffer.resize(2 * buffer.size());
-        const qsizetype count = reader.Read(buffer.data() + kept, buffer.size() - kept);
-        const bool atEnd = count == 0;
-        qsizetype filled = kept + count;
-        const char* text = buffer.constData();
-        qsizetype unchecked = kept;  // the bytes from here on are yet to be found ASCII
+        const qsizetype count = reader.Read(bytes.data() + kept, kPieceSize);
+        const bool last = count == 0;
+        QByteArrayView piece(bytes.constData(), kept + count);
         if (!encoding) {
             // The mark decides: wait for its three bytes, or the end.
-            if (filled < 3 && !atEnd) {
-                kept = filled;
+            if (piece.size() < 3 && !last) {
+                kept = piece.size();
                 continue;
             }
-            encoding = EncodingOf(QByteArrayView(text, filled));
-            if (*encoding != TextEncoding::Utf8 && *encoding != TextEncoding::SystemDefault) {
-                AddDayPoints(DecodeText(reader.ReadRest(QByteArrayView(text, filled))).Text, decimalSeparator,
-                             series);
-                return;
-            }
-            const qsizetype mark = ByteOrderMark(*encoding).size();
-            text += mark;
-            filled -= mark;
-            unchecked = 0;
-            series.Reserve(EstimatedLineCount(std::max<qsizetype>(reader.SizeHint() - mark, 0)));
+            encoding = EncodingOf(piece);
+            markSize = ByteOrderMark(*encoding).size();
+            const bool utf16 = *encoding == TextEncoding::Utf16LE || *encoding == TextEncoding::Utf16BE;
+            const qsizetype units = std::max<qsizetype>(reader.SizeHint() - markSize, 0) / (utf16 ? 2 : 1);
+            series.Reserve(EstimatedLineCount(units));
+            piece = piece.sliced(markSize);
         }
-        if (!IsAscii(QByteArrayView(text + unchecked, filled - unchecked))) {
-            points.Flush();
-            const QString rest = DecodeTextBody(reader.ReadRest(QByteArrayView(text, filled)), *encoding);
-            DayLinePoints<char16_t> restPoints(decimalSeparator, series);
-            const char16_t* const restText = QStringView(rest).utf16();
-            ForEachLine(restText, restText + rest.size(),
-                        [&](const char16_t* start, qsizetype length) { restPoints.Line(start, length); });
-            restPoints.Flush();
-            return;
+        text.resize(0);
+        const qsizetype used = DecodeTextPiece(piece, *encoding, last, text);
+        if (!lines.Add(text, onLine)) break;
+        if (last) {
+            lines.Finish(onLine);
+            break;
         }
-        // A NUL ends the text: nothing after it counts.
-        const bool ended = atEnd || std::memchr(text, '\0', static_cast<size_t>(filled)) != nullptr;
-        const qsizetype whole = ended ? filled : EndOfWholeLines(text, filled);
-        ForEachLine(text, text + whole,
-                    [&](const char* start, qsizetype length) { points.Line(start, length); });
-        if (ended) break;
-        kept = filled - whole;
-        if (kept > 0) std::memmove(buffer.data(), text + whole, static_cast<size_t>(kept));
+        kept = piece.size() - used;
+        std::memmove(bytes.data(), piece.data() + used, static_cast<size_t>(kept));
     }
     points.Flush();
 }
@@ -297,7 +273,11 @@ double StrToFloat(const QString& text, const QString& decimalSeparator) {
 }
 
 void AddDayPoints(QStringView text, const QString& decimalSeparator, DaySeriesSink& series) {
-    AddLinePoints(text.utf16(), text.utf16() + text.size(), decimalSeparator, series);
+    series.Reserve(EstimatedLineCount(text.size()));
+    DayLinePoints points(decimalSeparator, series);
+    ForEachLine(text.utf16(), text.utf16() + text.size(),
+                [&](const char16_t* start, qsizetype length) { points.Line(start, length); });
+    points.Flush();
 }
 
 void LoadDayChart(const QString& executableFolder, const QDateTime& date, const QString& decimalSeparator,

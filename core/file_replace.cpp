@@ -137,7 +137,7 @@ void SyncFolder(const QByteArray& folder) {
 
 }  // namespace
 
-void ReplaceFile(const QString& path, const QByteArray& bytes) {
+void ReplaceFile(const QString& path, const QByteArray& bytes, int heldOld) {
     const QString full = FullPath(path);
     const auto createError = [&](int error) { return EFCreateError(full, SystemErrorDescription(error)); };
 
@@ -158,9 +158,12 @@ void ReplaceFile(const QString& path, const QByteArray& bytes) {
         // is not replaced behind its owner's back, although the folder would
         // allow the rename. Not through a link that appeared since the links
         // were followed.
-        old.Reset(::open(target.Path.constData(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW));
-        if (!old.IsOpen()) throw createError(errno);
-        if (const int error = LockFile(old.Get(), LOCK_EX | LOCK_NB)) throw createError(error);
+        if (heldOld < 0) {
+            old.Reset(
+                ::open(target.Path.constData(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW));
+            if (!old.IsOpen()) throw createError(errno);
+            if (const int error = LockFile(old.Get(), LOCK_EX | LOCK_NB)) throw createError(error);
+        }
         mode = status.st_mode & 07777;
     } else if (errno != ENOENT) {
         throw createError(errno);

@@ -13,7 +13,9 @@ namespace kestova {
 // in its own folder. Temporary files of earlier replaces of the same file
 // that a killed writer left are removed. Throws EFCreateError when the file
 // cannot be created, EWriteError when writing the bytes fails; nothing once
-// the new content has taken the file's name.
-void ReplaceFile(const QString& path, const QByteArray& bytes);
+// the new content has taken the file's name. `heldOld` is a descriptor of
+// the old file that the caller has opened for writing and locked
+// exclusively already, or -1.
+void ReplaceFile(const QString& path, const QByteArray& bytes, int heldOld = -1);
 
 }  // namespace kestova

@@ -8,41 +8,32 @@
 #include <QStringView>
 #include <QtGlobal>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
+#include <algorithm>
+#include <type_traits>
 
 namespace kestova {
 
 namespace line_split_detail {
 
-// The first CR, LF or NUL at or after `from`, or `end`. A day's log is tens of
-// thousands of short lines, so a whole 16-byte block is compared at a time.
+template <typename Unit>
+bool IsStop(Unit unit) {
+    return unit == Unit('\r') || unit == Unit('\n') || unit == Unit('\0');
+}
+
+// Whether a unit is at or below CR, as all three stops are.
+template <typename Unit>
+bool IsLow(Unit unit) {
+    return std::make_unsigned_t<Unit>(unit) <= '\r';
+}
+
+// The first CR, LF or NUL at or after `from`, or `end`. The inner loop lets
+// every unit above CR through with one comparison: the characters of a line.
 template <typename Unit>
 const Unit* NextStop(const Unit* from, const Unit* end) {
-    static_assert(sizeof(Unit) == 1 || sizeof(Unit) == 2);
-#ifdef __SSE2__
-    constexpr qsizetype kUnitsPerBlock = 16 / sizeof(Unit);
-    for (; end - from >= kUnitsPerBlock; from += kUnitsPerBlock) {
-        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-        __m128i stops;
-        if constexpr (sizeof(Unit) == 1) {
-            stops = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('\r')),
-                                              _mm_cmpeq_epi8(block, _mm_set1_epi8('\n'))),
-                                 _mm_cmpeq_epi8(block, _mm_setzero_si128()));
-        } else {
-            stops = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(block, _mm_set1_epi16('\r')),
-                                              _mm_cmpeq_epi16(block, _mm_set1_epi16('\n'))),
-                                 _mm_cmpeq_epi16(block, _mm_setzero_si128()));
-        }
-        // Two mask bits a unit for UTF-16.
-        if (const int mask = _mm_movemask_epi8(stops))
-            return from + __builtin_ctz(static_cast<unsigned>(mask)) / sizeof(Unit);
+    for (;; ++from) {
+        while (from < end && !IsLow(*from)) ++from;
+        if (from == end || IsStop(*from)) return from;
     }
-#endif
-    for (; from < end; ++from)
-        if (*from == Unit('\r') || *from == Unit('\n') || *from == Unit('\0')) return from;
-    return end;
 }
 
 }  // namespace line_split_detail
@@ -64,6 +55,74 @@ void ForEachLine(const Unit* begin, const Unit* end, OnLine&& onLine) {
         if (*stop == Unit('\r') && start < end && *start == Unit('\n')) ++start;
     }
 }
+
+// The lines of a text that arrives in pieces, found by the rules of
+// ForEachLine as if the pieces were one text. Of a line that runs on into
+// the next piece only its first `keptUnits` units are kept, so a line of any
+// length costs no more memory than that: a reader that looks no further into
+// a line gets the same line.
+class PieceLines {
+public:
+    explicit PieceLines(qsizetype keptUnits) : keptUnits_(keptUnits) {}
+
+    // Calls onLine(start, length) for each line that the piece completes.
+    // Returns false once a NUL has ended the text: nothing after it counts.
+    template <typename OnLine>
+    bool Add(QStringView piece, OnLine&& onLine) {
+        const char16_t* start = piece.utf16();
+        const char16_t* const end = start + piece.size();
+        // The LF of a CR LF whose CR ended the last piece.
+        if (afterCr_ && start < end) {
+            afterCr_ = false;
+            if (*start == u'\n') ++start;
+        }
+        for (;;) {
+            const char16_t* const stop = line_split_detail::NextStop(start, end);
+            if (stop == end) {
+                KeepHead(start, stop);
+                return true;
+            }
+            if (*stop == u'\0') {
+                // Like a last line without a break.
+                KeepHead(start, stop);
+                Finish(onLine);
+                return false;
+            }
+            if (head_.isEmpty()) {
+                onLine(start, qsizetype(stop - start));
+            } else {
+                KeepHead(start, stop);
+                onLine(QStringView(head_).utf16(), head_.size());
+                head_.resize(0);
+            }
+            start = stop + 1;
+            if (*stop == u'\r') {
+                if (start == end)
+                    afterCr_ = true;
+                else if (*start == u'\n')
+                    ++start;
+            }
+        }
+    }
+
+    // Calls onLine for the last line when it has no break after it.
+    template <typename OnLine>
+    void Finish(OnLine&& onLine) {
+        if (!head_.isEmpty()) onLine(QStringView(head_).utf16(), head_.size());
+        head_.resize(0);
+    }
+
+private:
+    void KeepHead(const char16_t* from, const char16_t* to) {
+        const qsizetype room = keptUnits_ - head_.size();
+        if (room > 0)
+            head_.append(reinterpret_cast<const QChar*>(from), std::min<qsizetype>(room, to - from));
+    }
+
+    qsizetype keptUnits_;
+    QString head_;          // the first units of the line not yet ended
+    bool afterCr_ = false;  // the last piece ended in a CR
+};
 
 // Splits at CR LF, lone CR and lone LF; a break at the very end makes no empty
 // last line, an empty text gives no lines, and a NUL ends the text.

@@ -17,6 +17,12 @@ QByteArray NativePath(const QString& path);
 // or the errno of the write that failed.
 int WriteAll(int descriptor, QByteArrayView bytes);
 
+// Reads from the descriptor's position to the end of the file into `bytes`,
+// sized from `sizeHint` first (the file's size as fstat gave it: only a hint,
+// the file may have changed since, and files in /proc say 0 and hold text).
+// Returns 0, or the errno of the read that failed.
+int ReadToEnd(int descriptor, qsizetype sizeHint, QByteArray& bytes);
+
 // flock() that resumes after interruptions. Returns 0 or errno.
 int LockFile(int descriptor, int operation);
 

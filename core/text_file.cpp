@@ -11,7 +11,6 @@
 #include <unistd.h>
 #include <QStringDecoder>
 #include <QStringEncoder>
-#include <algorithm>
 #include <cerrno>
 
 namespace kestova {
@@ -22,19 +21,34 @@ const QByteArray kUtf8Mark("\xEF\xBB\xBF", 3);
 const QByteArray kUtf16LEMark("\xFF\xFE", 2);
 const QByteArray kUtf16BEMark("\xFE\xFF", 2);
 
-// The array of a file found longer than its size said doubles, and grows by
-// this much at the least.
-constexpr qsizetype kSmallestGrowth = 4096;
+// An odd last byte of a UTF-16 file, which is half a unit, stands in the
+// text as U+DC00 plus the byte, so that it is written back as it was found.
+constexpr char16_t kOddByteBase = 0xDC00;
 
-// Leaves a U+FEFF that follows the mark in the text: it is a character of it.
-QString DecodeUtf16(QByteArrayView bytes, QStringConverter::Encoding encoding) {
-    QStringDecoder decoder(encoding, QStringConverter::Flag::ConvertInitialBom);
-    return decoder.decode(bytes);
+// Leaves a U+FEFF at the start of the piece in the text: it is a character of
+// it (the mark has been taken off already). The pieces hold whole units.
+qsizetype DecodeUtf16Piece(QByteArrayView bytes, QStringConverter::Encoding encoding, bool last,
+                           QString& into) {
+    const qsizetype whole = bytes.size() & ~qsizetype(1);
+    QStringDecoder decoder(encoding,
+                           QStringConverter::Flag::ConvertInitialBom | QStringConverter::Flag::Stateless);
+    into += decoder.decode(bytes.first(whole));
+    if (!last || whole == bytes.size()) return whole;
+    into += QChar(char16_t(kOddByteBase + static_cast<unsigned char>(bytes.back())));
+    return bytes.size();
 }
 
+// A lone low surrogate of the odd-byte range as the last character is the
+// odd byte it was read from; anywhere else a lone surrogate is one unit.
 QByteArray EncodeUtf16(QStringView text, QStringConverter::Encoding encoding) {
     QStringEncoder encoder(encoding);
-    return encoder.encode(text);
+    const bool oddByte = !text.isEmpty() && text.back().unicode() >= kOddByteBase &&
+                         text.back().unicode() <= kOddByteBase + 0xFF &&
+                         (text.size() == 1 || !text[text.size() - 2].isHighSurrogate());
+    if (!oddByte) return encoder.encode(text);
+    QByteArray bytes = encoder.encode(text.chopped(1));
+    bytes += char(text.back().unicode() - kOddByteBase);
+    return bytes;
 }
 
 }  // namespace
@@ -77,32 +91,12 @@ qsizetype TextFileReader::Read(char* into, qsizetype room) {
     }
 }
 
-QByteArray TextFileReader::ReadWhole() {
-    if (::lseek(file_.Get(), 0, SEEK_SET) != 0) throw EFOpenError(path_, SystemErrorDescription(errno));
-    return ReadRest({});
-}
-
-QByteArray TextFileReader::ReadRest(QByteArrayView start) {
-    // Read straight into the array, sized from the file's size: one
-    // allocation and no copy on the way. The byte beyond that size takes the
-    // read that finds the end. The size is only a hint: the file may have
-    // changed since, and some files (in /proc) say 0 and hold text.
-    QByteArray bytes(std::max(sizeHint_, start.size()) + 1, Qt::Uninitialized);
-    std::copy(start.begin(), start.end(), bytes.data());
-    qsizetype filled = start.size();
-    for (;;) {
-        if (filled == bytes.size()) bytes.resize(filled + std::max(filled, kSmallestGrowth));
-        const qsizetype count = Read(bytes.data() + filled, bytes.size() - filled);
-        if (count == 0) break;
-        filled += count;
-    }
-    if (filled == 0) return {};
-    bytes.resize(filled);
-    return bytes;
-}
-
 QByteArray ReadWholeFile(const QString& path) {
-    return TextFileReader(path).ReadWhole();
+    TextFileReader reader(path);
+    QByteArray bytes;
+    if (const int error = ReadToEnd(reader.Descriptor(), reader.SizeHint(), bytes))
+        throw EFOpenError(FullPath(path), SystemErrorDescription(error));
+    return bytes;
 }
 
 TextEncoding EncodingOf(QByteArrayView bytes) {
@@ -112,18 +106,24 @@ TextEncoding EncodingOf(QByteArrayView bytes) {
     return TextEncoding::SystemDefault;
 }
 
-QString DecodeTextBody(QByteArrayView body, TextEncoding encoding) {
+qsizetype DecodeTextPiece(QByteArrayView bytes, TextEncoding encoding, bool last, QString& into) {
     switch (encoding) {
         case TextEncoding::Utf8:
-            return DecodeCodePage(body, CodePage::Utf8);
+            return DecodeCodePagePiece(bytes, CodePage::Utf8, last, into);
         case TextEncoding::Utf16LE:
-            return DecodeUtf16(body, QStringConverter::Utf16LE);
+            return DecodeUtf16Piece(bytes, QStringConverter::Utf16LE, last, into);
         case TextEncoding::Utf16BE:
-            return DecodeUtf16(body, QStringConverter::Utf16BE);
+            return DecodeUtf16Piece(bytes, QStringConverter::Utf16BE, last, into);
         case TextEncoding::SystemDefault:
             break;
     }
-    return DecodeCodePage(body, SystemCodePage());
+    return DecodeCodePagePiece(bytes, SystemCodePage(), last, into);
+}
+
+QString DecodeTextBody(QByteArrayView body, TextEncoding encoding) {
+    QString text;
+    DecodeTextPiece(body, encoding, true, text);
+    return text;
 }
 
 DecodedText DecodeText(const QByteArray& bytes) {

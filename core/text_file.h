@@ -30,8 +30,8 @@ QByteArray ReadWholeFile(const QString& path);
 
 // A file opened as ReadWholeFile opens it (the same checks, errors and
 // shared lock, held while the reader lives), for reading a piece at a time:
-// a reader that keeps only its current piece spares a new process the pages
-// of a whole copy of a large file.
+// a reader that keeps only its current piece needs memory for that piece,
+// not for the file.
 class TextFileReader {
 public:
     // Throws EFOpenError.
@@ -42,12 +42,7 @@ public:
     // Reads the next bytes into [into, into + room); 0 at the end of the
     // file. Throws EFOpenError.
     qsizetype Read(char* into, qsizetype room);
-    // The whole file from its first byte, as ReadWholeFile gives it,
-    // wherever earlier reads left off. Throws EFOpenError.
-    QByteArray ReadWhole();
-    // The bytes given (those read so far, say) followed by the rest of the
-    // file. Throws EFOpenError.
-    QByteArray ReadRest(QByteArrayView start);
+    int Descriptor() const { return file_.Get(); }
 
 private:
     QString path_;
@@ -62,9 +57,17 @@ TextEncoding EncodingOf(QByteArrayView bytes);
 // one): DecodeText without looking for a mark.
 QString DecodeTextBody(QByteArrayView body, TextEncoding encoding);
 
+// Decodes one piece of a body that is read a piece at a time: appends its
+// characters to `into` and returns how many of its bytes it used. That is
+// all of them for the last piece; otherwise the bytes of a character that
+// the next piece may finish (at most three) are left to start the next one.
+// The pieces give the text that DecodeTextBody gives for the whole body.
+qsizetype DecodeTextPiece(QByteArrayView bytes, TextEncoding encoding, bool last, QString& into);
+
 // Decodes bytes by their mark (which is not part of the text). Bytes of a
-// file without a mark that are not valid in the default code page are kept so
-// that EncodeText gives them back unchanged.
+// file without a mark that are not valid in the default code page, and the
+// odd last byte of a UTF-16 file, are kept so that EncodeText gives them
+// back unchanged.
 DecodedText DecodeText(const QByteArray& bytes);
 
 // The mark of the encoding (if it has one) followed by the encoded text.

@@ -6,6 +6,7 @@
 #include "tests/support/file_bytes.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -96,13 +97,14 @@ TEST_F(DayLog, FirstAppendOfADayCreatesFolderAndOneLine) {
     EXPECT_EQ(ReadBytes(dirName_ + "/other.txt"), "x");
 }
 
-// The plain rule: read the lines, add one, write CR LF after every line in
-// the encoding found. An append that takes the short way must give exactly
-// these bytes too.
+// The plain rule: read the lines (NULs dropped, the text around them kept),
+// add one, write CR LF after every line in the encoding found. An append that
+// takes the short way must give exactly these bytes too.
 QByteArray ByPlainRewrite(const QByteArray& before, const QString& line) {
     const DecodedText decoded = DecodeText(before);
     QString text;
-    for (const QString& existing : SplitLines(decoded.Text)) text += existing + "\r\n";
+    for (const QString& existing : SplitLines(QString(decoded.Text).remove(QChar(u'\0'))))
+        text += existing + "\r\n";
     return EncodeText(text + line + "\r\n", decoded.Encoding);
 }
 
@@ -115,7 +117,11 @@ TEST_F(DayLog, EveryKindOfStartingFileEndsAsTheRewriteWouldWriteIt) {
     };
     const QByteArray line = "2013/10/14 08:05:09 15\r\n";
     QByteArray utf16Line;  // the same line in UTF-16 LE: each ASCII byte, then a zero
-    for (const char c : line) utf16Line += QByteArray(1, c) + QByteArray(1, '\0');
+    QByteArray utf16BeLine;
+    for (const char c : line) {
+        utf16Line += QByteArray(1, c) + QByteArray(1, '\0');
+        utf16BeLine += QByteArray(1, '\0') + QByteArray(1, c);
+    }
     const Case cases[] = {
         {"empty file", QByteArray(), line, true},
         {"clean, no mark", "a\r\n\r\nb\r\n", "a\r\n\r\nb\r\n" + line, true},
@@ -142,7 +148,8 @@ TEST_F(DayLog, EveryKindOfStartingFileEndsAsTheRewriteWouldWriteIt) {
         {"CR only, empty lines kept", "a\r\rb\r", "a\r\n\r\nb\r\n" + line, false},
         {"last line without a break", "a\r\nb", "a\r\nb\r\n" + line, false},
         {"mixed breaks", "a\r\nb\nc\rd\r\n", "a\r\nb\r\nc\r\nd\r\n" + line, false},
-        {"a NUL ends the text", Bytes("a\r\nb\0c\r\n", 8), "a\r\nb\r\n" + line, false},
+        // A NUL goes, the text after it stays.
+        {"a NUL inside a line", Bytes("a\r\nb\0c\r\n", 8), "a\r\nbc\r\n" + line, false},
         {"a NUL after the last break", Bytes("a\r\n\0", 4), "a\r\n" + line, false},
         {"UTF-8 mark, LF only",
          "\xEF\xBB\xBF"
@@ -163,7 +170,39 @@ TEST_F(DayLog, EveryKindOfStartingFileEndsAsTheRewriteWouldWriteIt) {
         {"lone LF opening a block", "0123456789abcdef\n123456789abcdef\r\n",
          "0123456789abcdef\r\n123456789abcdef\r\n" + line, false},
         {"NUL deep in a long line", Bytes("0123456789abcdef0123\0xyz\r\n", 27),
-         "0123456789abcdef0123\r\n" + line, false},
+         "0123456789abcdef0123xyz\r\n" + line, false},
+        // A torn write after a power cut: a run of NULs, then the lines
+        // appended after the restart.
+        {"NULs between lines", Bytes("a\r\nb\r\n\0\0\0\0c\r\nd\r\n", 16), "a\r\nb\r\nc\r\nd\r\n" + line,
+         false},
+        {"NULs cutting a line", Bytes("a\r\nbb\0\0\0c\r\n", 11), "a\r\nbbc\r\n" + line, false},
+        {"a NUL in UTF-16",
+         Bytes("\xFF\xFE"
+               "a\0\0\0b\0\r\0\n\0",
+               12),
+         Bytes("\xFF\xFE"
+               "a\0b\0\r\0\n\0",
+               10) +
+             utf16Line,
+         false},
+        // Half a unit at the end of a UTF-16 file stays: the line after it is
+        // written from the next whole unit on, the byte as the low half of
+        // the unit U+DC00 + byte.
+        {"odd last byte, UTF-16 LE",
+         Bytes("\xFF\xFE"
+               "a\0\r\0\n\0b",
+               9),
+         Bytes("\xFF\xFE"
+               "a\0\r\0\n\0b\xDC\r\0\n\0",
+               14) +
+             utf16Line,
+         false},
+        {"odd last byte, UTF-16 BE", Bytes("\xFE\xFF\0a\0\r\0\nb", 9),
+         Bytes("\xFE\xFF\0a\0\r\0\n\xDC"
+               "b\0\r\0\n",
+               14) +
+             utf16BeLine,
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -206,6 +245,19 @@ TEST_F(DayLog, DeletedFileStartsAgainWithOneLine) {
     ASSERT_TRUE(QFile::remove(LogPath()));
     Append(16);
     EXPECT_EQ(ReadBytes(LogPath()), "2013/10/14 08:05:09 16\r\n");
+}
+
+// A link to a log that does not exist yet: the first append makes the file
+// the link leads to, the second extends it, and the link stays.
+TEST_F(DayLog, LinkThatLeadsNowhereYetGetsItsFile) {
+    QDir(folder_.path()).mkpath("LOG");
+    QDir(folder_.path()).mkpath("elsewhere");
+    ASSERT_EQ(::symlink("../elsewhere/day.log", QFile::encodeName(LogPath()).constData()), 0);
+    Append(15);
+    Append(16);
+    EXPECT_TRUE(QFileInfo(LogPath()).isSymLink());
+    EXPECT_EQ(ReadBytes(folder_.path() + "/elsewhere/day.log"),
+              "2013/10/14 08:05:09 15\r\n2013/10/14 08:05:09 16\r\n");
 }
 
 // The file name is set from the first reading even when the append fails.

@@ -7,13 +7,16 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cstdio>
 #include <ostream>
+#include <random>
 
 #include <optional>
 #include <vector>
@@ -240,6 +243,103 @@ TEST_F(DaySeriesLoader, ReservesRoomForAWholeDayButNotForJustAnyLargeFile) {
                   std::find(recorder.events.begin(), recorder.events.end(), "add") - recorder.events.begin());
         EXPECT_EQ(std::count(recorder.events.begin(), recorder.events.end(), "reserve"), 1);
     }
+}
+
+// Counts the points without keeping them, so the load's own memory is what
+// a child process's peak shows.
+struct CountingSeries : TimerSwitch, DaySeriesSink {
+    qsizetype points = 0;
+    void SetEnabled(bool) override {}
+    void Clear() override { points = 0; }
+    void Add(double, const QString&, uint32_t) override { ++points; }
+};
+
+// A figure of /proc/self/status in kB, -1 when there is none.
+long StatusKilobytes(const char* field) {
+    FILE* status = std::fopen("/proc/self/status", "r");
+    if (!status) return -1;
+    char line[256];
+    long value = -1;
+    while (std::fgets(line, sizeof line, status))
+        if (std::sscanf(line, field, &value) == 1) break;
+    std::fclose(status);
+    return value;
+}
+
+// How far a load of the day raises the peak of a fresh process above what
+// it held before, in kB; -1 when the system cannot tell.
+long PeakGrowthOfALoad(const QString& base) {
+    int pipe[2];
+    if (::pipe(pipe) != 0) return -1;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipe[0]);
+        long growth = -1;
+        // Writing 5 there starts the peak (VmHWM) again from the present size.
+        if (FILE* clear = std::fopen("/proc/self/clear_refs", "w")) {
+            const bool cleared = std::fputs("5", clear) >= 0;
+            if (std::fclose(clear) == 0 && cleared) {
+                const long before = StatusKilobytes("VmRSS: %ld kB");
+                CountingSeries series;
+                QString dirName;
+                try {
+                    LoadDayChart(base, kDay, ".", dirName, series, series);
+                } catch (const Exception&) {
+                }
+                growth = StatusKilobytes("VmHWM: %ld kB") - before;
+            }
+        }
+        const ssize_t written = ::write(pipe[1], &growth, sizeof growth);
+        ::_exit(written == sizeof growth ? 0 : 1);
+    }
+    ::close(pipe[1]);
+    long growth = -1;
+    if (child < 0 || ::read(pipe[0], &growth, sizeof growth) != sizeof growth) growth = -1;
+    ::close(pipe[0]);
+    if (child > 0) ::waitpid(child, nullptr, 0);
+    return growth;
+}
+
+// Files that hold no log: what they hold after their first line must cost
+// no memory, however large they are.
+TEST_F(DaySeriesLoader, HostileFilesCostOnlyAPieceOfMemory) {
+    QDir().mkpath(temp.path() + "/LOG");
+    const auto random = [] {
+        std::mt19937 generator(15);
+        QByteArray bytes(64 << 20, Qt::Uninitialized);
+        for (char& byte : bytes) byte = char(generator());
+        return bytes;
+    };
+    const struct {
+        const char* name;
+        QByteArray start;
+        qint64 size;  // the rest up to this size is a hole: NULs that take no disk
+    } files[] = {
+        // A byte outside ASCII, then a gigabyte of NULs.
+        {"sparse", "\xFF", qint64(1) << 30},
+        {"random bytes", random(), 64 << 20},
+        // One line without a break: only its start is ever looked at.
+        {"one endless line", QByteArray(64 << 20, 'x'), 64 << 20},
+    };
+    // What a load costs a fresh process anyway (its first touches of the
+    // heap, of Qt's and the C library's data), measured on a one-line log.
+    WriteLog("2013/10/14 08:05:09 15\r\n");
+    const long baseline = PeakGrowthOfALoad(temp.path());
+    if (baseline < 0) GTEST_SKIP() << "no peak memory figure in /proc here";
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.name);
+        {
+            QFile log(LogPath());
+            ASSERT_TRUE(log.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ASSERT_EQ(log.write(file.start), file.start.size());
+            ASSERT_TRUE(log.resize(file.size));
+        }
+        const long growth = PeakGrowthOfALoad(temp.path());
+        // The series holds no points of these; the load's own buffers are a
+        // piece of bytes and its text.
+        EXPECT_LT(growth, baseline + 2 * 1024) << growth << " kB, a one-line log " << baseline << " kB";
+    }
+    QFile::remove(LogPath());
 }
 
 // A log of ASCII bytes (with a UTF-8 mark or none) is read from its bytes

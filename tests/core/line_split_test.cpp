@@ -26,9 +26,49 @@ TEST_P(LineSplit, SplitsAtEveryKindOfBreak) {
     EXPECT_EQ(SplitLines(GetParam().text), GetParam().lines) << GetParam().text.toStdString();
 }
 
+// The text cut into two pieces at every place, and into pieces of one
+// character each: the pieces must give the lines of the whole.
+TEST_P(LineSplit, PiecesGiveTheLinesOfTheWhole) {
+    const QString& text = GetParam().text;
+    const auto linesOfPieces = [](const QList<QStringView>& pieces) {
+        QStringList lines;
+        const auto onLine = [&](const char16_t* start, qsizetype length) {
+            lines.append(QStringView(start, length).toString());
+        };
+        PieceLines splitter(1000);
+        for (QStringView piece : pieces)
+            if (!splitter.Add(piece, onLine)) return lines;
+        splitter.Finish(onLine);
+        return lines;
+    };
+    for (qsizetype cut = 0; cut <= text.size(); ++cut) {
+        EXPECT_EQ(linesOfPieces({QStringView(text).first(cut), QStringView(text).sliced(cut)}),
+                  GetParam().lines)
+            << cut;
+    }
+    QList<QStringView> characters;
+    for (qsizetype i = 0; i < text.size(); ++i) characters.append(QStringView(text).sliced(i, 1));
+    EXPECT_EQ(linesOfPieces(characters), GetParam().lines);
+}
+
 // The cases are all ASCII, so their bytes must give the very same lines.
 TEST_P(LineSplit, BytesSplitAsTheirText) {
     EXPECT_EQ(SplitBytes(GetParam().text.toLatin1()), GetParam().lines) << GetParam().text.toStdString();
+}
+
+// Of a long line only the first units are kept, wherever the pieces end.
+TEST(LineSplitPieces, KeepOnlyTheStartOfALongLine) {
+    QStringList lines;
+    const auto onLine = [&](const char16_t* start, qsizetype length) {
+        lines.append(QStringView(start, length).toString());
+    };
+    PieceLines splitter(5);
+    EXPECT_TRUE(splitter.Add(u"abc", onLine));
+    EXPECT_TRUE(splitter.Add(u"defgh\r", onLine));
+    EXPECT_TRUE(splitter.Add(u"\nxy", onLine));
+    EXPECT_TRUE(splitter.Add(u"z0123456789", onLine));
+    splitter.Finish(onLine);
+    EXPECT_EQ(lines, (QStringList{"abcde", "xyz01"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -57,6 +57,14 @@ TEST(NotesFile, LoadAndSaveBackByteForByte) {
                10)},
         {"UTF-16 BE", Bytes("\xFE\xFF\0a\0\r\0\n", 8), u"a\r\n"_qs, TextEncoding::Utf16BE,
          Bytes("\xFE\xFF\0a\0\r\0\n", 8)},
+        {"UTF-16 LE, odd last byte",
+         Bytes("\xFF\xFE"
+               "a\0\r\0\n\0b",
+               9),
+         u"a\r\n"_qs + QChar(0xDC62), TextEncoding::Utf16LE,
+         Bytes("\xFF\xFE"
+               "a\0\r\0\n\0b",
+               9)},
         {"no mark", "uno\r\ndos", u"uno\r\ndos"_qs, TextEncoding::SystemDefault, "uno\r\ndos"},
         {"LF only", "uno\n\ndos\n", u"uno\r\n\r\ndos\r\n"_qs, TextEncoding::SystemDefault,
          "uno\r\n\r\ndos\r\n"},

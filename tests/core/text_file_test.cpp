@@ -64,6 +64,16 @@ TEST(TextFile, DecodesByMarkAndEncodesBackTheSameBytes) {
          QStringView(u"a\0b", 3).toString()},
         {"mark again inside", Bytes("\xEF\xBB\xBF\xEF\xBB\xBFx", 7), TextEncoding::Utf8, u"\uFEFFx"_qs},
         {"UTF-16 mark again", Bytes("\xFF\xFE\xFF\xFEx\0", 6), TextEncoding::Utf16LE, u"\uFEFFx"_qs},
+        // Half a unit at the end stands for its byte and is written back.
+        {"UTF-16 LE, odd last byte",
+         Bytes("\xFF\xFE"
+               "a\0b",
+               5),
+         TextEncoding::Utf16LE, u"a"_qs + QChar(0xDC62)},
+        {"UTF-16 BE, odd last byte", Bytes("\xFE\xFF\0a\xFF", 5), TextEncoding::Utf16BE,
+         u"a"_qs + QChar(0xDCFF)},
+        {"UTF-16 LE, only a mark and a byte", Bytes("\xFF\xFE\0", 3), TextEncoding::Utf16LE,
+         QString(QChar(0xDC00))},
     };
     for (const EncodingCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -105,6 +115,37 @@ TEST(TextFile, InvalidBytesWithoutMarkRoundTrip) {
     }
     // The valid part still reads as text.
     EXPECT_EQ(DecodeText(Bytes("caf\xE9", 4)).Text.left(3), u"caf"_qs);
+}
+
+// A body decoded a piece at a time gives the text of the whole, wherever the
+// pieces are cut: in a sequence, between an invalid byte and the next, in a
+// UTF-16 unit, before an odd last byte.
+TEST(TextFile, PiecesDecodeAsTheWhole) {
+    const struct {
+        TextEncoding encoding;
+        QByteArray body;
+    } cases[] = {
+        {TextEncoding::SystemDefault, Bytes("a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"
+                                            "b",
+                                            11)},
+        {TextEncoding::SystemDefault,
+         Bytes("\xE2\x82\xE2\x82\xAC\xC3\xFF\xC0\xAFz\xF4\x90\x80\x80\xED\xA0\x80", 17)},
+        {TextEncoding::Utf8, Bytes("\xEF\xBB\xBF\xC3\xA9\r\n\x80\xF0\x9F\x98", 12)},
+        {TextEncoding::Utf16LE, Bytes("a\0\x3D\xD8\x00\xDE\xFF\xFE\r\0z", 11)},
+        {TextEncoding::Utf16BE, Bytes("\0a\xD8\x3D\xDE\x00\0\n", 8)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body.toHex().constData());
+        const QString whole = DecodeTextBody(c.body, c.encoding);
+        for (qsizetype cut = 0; cut <= c.body.size(); ++cut) {
+            QString text;
+            const qsizetype used =
+                DecodeTextPiece(QByteArrayView(c.body).first(cut), c.encoding, false, text);
+            EXPECT_LE(cut - used, 3);
+            DecodeTextPiece(QByteArrayView(c.body).sliced(used), c.encoding, true, text);
+            EXPECT_EQ(text, whole) << cut;
+        }
+    }
 }
 
 TEST(TextFile, CharactersWithoutUtf8FormAreRefused) {
