@@ -214,7 +214,8 @@ ReducedCurve CurveOf(const Source& points, double slicesPerUnit) {
             curve.Covered.append(
                 QRect(static_cast<int>(column.Index), column.Top, 1, column.Bottom - column.Top));
         // The strokes of this column reach into the columns on either side:
-        // they are hidden only in the rows covered there too.
+        // they are hidden only in the rows covered there too. Before the
+        // first column, i - 1 wraps past the end: no neighbour, no cut.
         int top = column.Top, bottom = column.Bottom;
         for (size_t j : {i - 1, i + 1}) {
             if (j >= columns.size() || std::abs(columns[j].Index - column.Index) != 1) {
@@ -231,7 +232,6 @@ ReducedCurve CurveOf(const Source& points, double slicesPerUnit) {
             at = point;
         }
     }
-    if (curve.Points.isEmpty()) curve.Points.append(at), curve.Starts.append(0);
     return curve;
 }
 
