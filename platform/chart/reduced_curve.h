@@ -23,8 +23,10 @@ namespace kestova::chart {
 inline constexpr int kSlicesPerPixel = 8;
 
 // Rows crossed by all slices of a column but this many count as covered
-// (see ReducedCurve).
-inline constexpr int kSlicesBesideCover = 2;
+// (see ReducedCurve): strokes in half of a column's slices, each within
+// half a pixel of the column's middle, already leave at most 1/16 of the
+// background beneath, a few levels.
+inline constexpr int kSlicesBesideCover = kSlicesPerPixel / 2;
 
 // The device points of a run of the series' points, worked out as they are
 // asked for: a full day need not be copied into 86,400 device points first.
