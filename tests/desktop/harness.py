@@ -349,6 +349,10 @@ class Desktop:
         return self.dbus_get("org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher",
                              "org.kde.StatusNotifierWatcher", name)
 
+    def sni_items(self):
+        """The items registered with the StatusNotifierWatcher."""
+        return re.findall(r'string "([^"]+)"', self.watcher_property("RegisteredStatusNotifierItems"))
+
     def window_info(self, window):
         """The window as it stands, None once it is gone."""
         result = subprocess.run(["xwininfo", "-id", str(window)], env=self.env(), capture_output=True,
@@ -373,6 +377,20 @@ class Desktop:
         """The ids of the root window's children, mapped or not: frames, menus, tooltips, icons."""
         out = self.run("xwininfo", "-root", "-children")
         return [int(m.group(1), 16) for m in re.finditer(r"^\s+(0x[0-9a-f]+) ", out, re.MULTILINE)]
+
+    def in_front(self, window, other):
+        """True when window's frame is stacked above other's among the root window's children."""
+        out = self.run("xwininfo", "-root", "-tree")
+        lines = [(len(m.group(1)), int(m.group(2), 16))
+                 for m in re.finditer(r"^( +)(0x[0-9a-f]+) ", out, re.MULTILINE)]
+        top_indent = min(indent for indent, _ in lines)
+        order = []  # the ids of each top-level subtree, the front one first (xwininfo's order)
+        for indent, window_id in lines:
+            if indent == top_indent:
+                order.append(set())
+            order[-1].add(window_id)
+        rank = lambda w: next((i for i, ids in enumerate(order) if w in ids), len(order))
+        return rank(window) < rank(other)
 
     def windows(self, pid=None, mapped=True, width=(0, 1 << 16), height=(0, 1 << 16), exclude=()):
         """Every search for windows in the suite: those of a process (or, with
