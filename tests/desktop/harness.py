@@ -46,6 +46,14 @@ def wait_for(condition, what, timeout=30.0, interval=0.05):
         time.sleep(interval)
 
 
+def end_with_harness():
+    """For a child's preexec_fn: the kernel ends the child when the harness
+    ends, also when the harness is killed without a chance to stop it (a
+    test runner's timeout), so no server or program outlives a run."""
+    PR_SET_PDEATHSIG = 1
+    ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGKILL)
+
+
 def ensure_packages():
     missing = [c for c in COMMANDS if shutil.which(c) is None]
     if not missing:
@@ -199,7 +207,7 @@ class Desktop:
     def spawn(self, name, argv, **kwargs):
         with open(self.log_path(name), "wb") as log:
             process = subprocess.Popen(argv, stdout=log, stderr=subprocess.STDOUT, env=self.env(),
-                                       start_new_session=True, **kwargs)
+                                       start_new_session=True, preexec_fn=end_with_harness, **kwargs)
         self.processes.append((name, process))
         return process
 
@@ -207,7 +215,7 @@ class Desktop:
         """xev on the root window's substructure, line by line into path."""
         with open(path, "wb") as out:
             return subprocess.Popen(["stdbuf", "-oL", "xev", "-root", "-event", "substructure"], stdout=out,
-                                    stderr=subprocess.DEVNULL, env=self.env())
+                                    stderr=subprocess.DEVNULL, env=self.env(), preexec_fn=end_with_harness)
 
     def wait_for_part(self, name, process, condition, what, timeout=30.0):
         """wait_for, failing at once with the part's own words when it has ended."""
@@ -220,31 +228,37 @@ class Desktop:
 
         return wait_for(ready, what, timeout)
 
-    def start_xvfb(self, timeout=30.0):
-        # Xvfb picks a free display itself, holding its lock file, and writes
-        # the number once it accepts connections: no race with another server
-        # starting beside it. Without -noreset it resets whenever its last
-        # client leaves, and a connection made during a reset is refused.
+    def spawn_announcing(self, name, argv, what, timeout=30.0):
+        """Starts a part that writes one line to the file descriptor in argv's
+        "{fd}" once it is ready; returns the part and that line."""
         read_end, write_end = os.pipe()
         try:
-            xvfb = self.spawn("xvfb", ["Xvfb", "-displayfd", str(write_end), "-noreset", "-nolisten", "tcp",
-                                       "-screen", "0", f"{self.WIDTH}x{self.HEIGHT}x24"], pass_fds=(write_end,))
+            process = self.spawn(name, [a.replace("{fd}", str(write_end)) for a in argv], pass_fds=(write_end,))
             os.close(write_end)
             write_end = None
-            number = b""
+            line = b""
             deadline = time.monotonic() + timeout
-            while not number.endswith(b"\n"):
+            while not line.endswith(b"\n"):
                 left = deadline - time.monotonic()
                 if left <= 0 or not select.select([read_end], [], [], left)[0]:
-                    raise Failure(f"timed out after {timeout:.0f} s waiting for Xvfb to name its display")
-                chunk = os.read(read_end, 16)
+                    raise Failure(f"timed out after {timeout:.0f} s waiting for {name} to name {what}")
+                chunk = os.read(read_end, 256)
                 if not chunk:
-                    self.wait_for_part("xvfb", xvfb, lambda: False, "naming its display", timeout=5)
-                number += chunk
+                    self.wait_for_part(name, process, lambda: False, f"naming {what}", timeout=5)
+                line += chunk
         finally:
             os.close(read_end)
             if write_end is not None:
                 os.close(write_end)
+        return process, line.decode().strip()
+
+    def start_xvfb(self):
+        # Xvfb picks a free display itself, holding its lock file, and writes
+        # the number once it accepts connections: no race with another server
+        # starting beside it. Without -noreset it resets whenever its last
+        # client leaves, and a connection made during a reset is refused.
+        _, number = self.spawn_announcing("xvfb", ["Xvfb", "-displayfd", "{fd}", "-noreset", "-nolisten", "tcp",
+                                                   "-screen", "0", f"{self.WIDTH}x{self.HEIGHT}x24"], "its display")
         self.display = f":{int(number)}"
         self.xlib = Xlib(self.display)
 
@@ -257,12 +271,11 @@ class Desktop:
         if self.tray == "xembed":
             self.start_part("tint2")
         else:
-            daemon = subprocess.run(["dbus-daemon", "--session", f"--address=unix:tmpdir={self.state}",
-                                     "--fork", "--print-address=1", "--print-pid=1"],
-                                    capture_output=True, text=True, check=True, env=self.env())
-            address, pid = daemon.stdout.split()[:2]
-            self.bus = address
-            self.bus_pid = int(pid)
+            # A child of ours like the other parts, not a forked daemon: it
+            # ends with the harness.
+            _, self.bus = self.spawn_announcing("dbus", ["dbus-daemon", "--session", "--nofork",
+                                                         f"--address=unix:tmpdir={self.state}",
+                                                         "--print-address={fd}"], "its address")
             self.start_part("watcher")
             self.start_part("snitray")
 
@@ -322,12 +335,7 @@ class Desktop:
         for _, process in reversed(self.processes):
             self.kill(process)
         self.processes.clear()
-        if self.bus:
-            try:
-                os.kill(self.bus_pid, signal.SIGTERM)
-            except ProcessLookupError:
-                pass
-            self.bus = None
+        self.bus = None
         shutil.rmtree(self.state, ignore_errors=True)
 
     # -- looking and acting ----------------------------------------------
@@ -475,6 +483,7 @@ class Program:
                   '[ "$(ip -o link | grep -vc " lo:")" = 0 ] || { echo "namespace not isolated" >&2; exit 99; }; '
                   'exec "$0"')
         self.process = subprocess.Popen(["unshare", "--net", "sh", "-c", script, self.executable],
+                                        preexec_fn=end_with_harness,
                                         cwd=self.folder, env=self.desktop.env(program=True),
                                         stdout=open(self.output, "wb"), stderr=subprocess.STDOUT)
         return self

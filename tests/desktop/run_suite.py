@@ -144,8 +144,7 @@ class Session:
     @property
     def icon_restore(self):
         """How a user restores from the icon: a double click on an X11 tray;
-        on a D-Bus tray one click, an activation (a double click there is two
-        activations, the second aimed at an icon the first one removed)."""
+        on a D-Bus tray, where every click is an activation, one click."""
         return "double click" if self.desktop.tray == "xembed" else "click"
 
     def xembed_icon(self):
@@ -420,7 +419,7 @@ class Suite:
         # program's: each way of restoring brings the window to the front
         # with the keyboard in it, and the first Esc hides it again.
         with Session(self, "front") as s:
-            ways = [s.icon_restore, "&Restaurar"]
+            ways = [s.icon_restore, "&Restaurar"] + (["double click"] if self.tray == "sni" else [])
             s.started()
             s.restore(s.icon_restore)
             box = s.window_box()
@@ -640,6 +639,9 @@ def main():
     args = parser.parse_args()
     if os.environ.get("KESTOVA_UPDATE_SCREENSHOTS") != "1":
         args.screenshots = None
+    # A runner's timeout ends the suite with SIGTERM: unwind, so that every
+    # part of the desktop is stopped.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(f"ended by SIGTERM"))
     try:
         ensure_packages()
         check_namespaces()
