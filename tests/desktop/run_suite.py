@@ -417,15 +417,20 @@ class Suite:
     def case_restore_to_front(self):
         # Another application has the keyboard, its window over the
         # program's: each way of restoring brings the window to the front
-        # with the keyboard in it, and the first Esc hides it again.
-        with Session(self, "front") as s:
+        # with the keyboard in it (a word typed at once lands in the notes),
+        # and the first Esc hides it again.
+        def prepare(program):
+            os.makedirs(program.log_folder)  # so that "&Close" ends the program
+
+        with Session(self, "front", prepare) as s:
             ways = [s.icon_restore, "&Restaurar"] + (["double click"] if self.tray == "sni" else [])
             s.started()
             s.restore(s.icon_restore)
+            s.switch_page("alt+t")
             box = s.window_box()
             s.hide("Esc")
-            self.desktop.spawn("other", ["xev", "-name", "other", "-geometry",
-                                                 f"{box[2]}x{box[3]}+{box[0]}+{box[1]}"])
+            self.desktop.spawn("other", ["xev", "-name", "other", "-geometry", f"{box[2]}x{box[3]}+{box[0]}+{box[1]}"])
+            words = []
             try:
                 def other_shown():
                     # xev names no process of its own: found by its title.
@@ -441,12 +446,20 @@ class Suite:
                     s.restore(way)  # waits until the window holds the keyboard
                     if not self.desktop.in_front(s.window, other_window.id):
                         raise Failure(f"after {way} the window is behind the other application's")
+                    words.append(f"tras{len(words)}")
+                    s.type_text(words[-1] + " ")
                     s.keys("Escape")
                     wait_for(lambda: not s.mapped(s.window), f"the first Esc after {way} to hide the window",
                              timeout=5)
                     s.window_hidden()
             finally:
                 self.desktop.stop_part("other")
+            s.choose(MENU_TEXTS.index("&Close"))
+            s.program.wait_exit(15)
+            with open(s.program.notes_path, "rb") as file:
+                notes = file.read().decode("utf-8", "replace")
+            if " ".join(words) not in notes:
+                raise Failure(f"the words typed after restoring, {words}, are not all in the notes: {notes!r}")
 
     def case_tray_restart(self):
         # The desktop's tray host crashes and comes back: the icon must come back and work.
