@@ -1,6 +1,8 @@
 #include "core/day_log.h"
 
 #include "core/file_append.h"
+#include "core/file_replace.h"
+#include "core/line_split.h"
 #include "core/text_file.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #pragma once
-// What the day series loader needs of the chart's series and of the probe
-// timer, as interfaces the platform pieces implement.
+// What the day series loader needs of the chart's series, as an interface
+// the chart's series implements.
 
 #include <QString>
 #include <cstdint>
@@ -24,12 +24,6 @@ public:
     virtual void AddRun(const double* values, qsizetype count, const QString& label, uint32_t color) {
         for (qsizetype i = 0; i < count; ++i) Add(values[i], label, color);
     }
-};
-
-class TimerSwitch {
-public:
-    virtual ~TimerSwitch() = default;
-    virtual void SetEnabled(bool enabled) = 0;
 };
 
 }  // namespace kestova

@@ -6,6 +6,7 @@
 #include "core/errors.h"
 #include "core/line_split.h"
 #include "core/text_file.h"
+#include "core/timer_switch.h"
 
 #include <QFileInfo>
 #include <QStringList>

@@ -3,6 +3,7 @@
 // file order, labelled with characters 12-16 and valued with 21-25.
 
 #include "core/day_series.h"
+#include "core/timer_switch.h"
 
 #include <QDateTime>
 #include <QString>

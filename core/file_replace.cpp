@@ -1,3 +1,4 @@
+#include "core/file_replace.h"
 #include "core/errors.h"
 #include "core/file_descriptor.h"
 #include "core/posix_io.h"

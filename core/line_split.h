@@ -3,6 +3,9 @@
 // ends at CR LF, a lone CR or a lone LF; a NUL ends the text; a break at the
 // very end makes no empty last line, and an empty text has no lines.
 
+#include <QList>
+#include <QStringList>
+#include <QStringView>
 #include <QtGlobal>
 
 #ifdef __SSE2__
@@ -61,5 +64,12 @@ void ForEachLine(const Unit* begin, const Unit* end, OnLine&& onLine) {
         if (*stop == Unit('\r') && start < end && *start == Unit('\n')) ++start;
     }
 }
+
+// Splits at CR LF, lone CR and lone LF; a break at the very end makes no empty
+// last line, an empty text gives no lines, and a NUL ends the text.
+QStringList SplitLines(QStringView text);
+
+// The same lines as views into the text, without copying them.
+QList<QStringView> SplitLineViews(QStringView text);
 
 }  // namespace kestova

@@ -1,4 +1,5 @@
 #include "core/notes_file.h"
+#include "core/file_replace.h"
 
 #include <QFileInfo>
 

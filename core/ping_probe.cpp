@@ -4,6 +4,8 @@
 // releases them all, the last obtained first.
 
 #include "core/ping_probe.h"
+#include "core/line_split.h"
+#include "core/ping_text.h"
 #include "core/text_file.h"
 
 namespace kestova {

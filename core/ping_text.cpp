@@ -1,9 +1,6 @@
-// The two text ends of the ping probe: the query it sends and the reading of
-// the record's text it gets back.
-
+#include "core/ping_text.h"
 #include "core/control_trim.h"
 #include "core/integer_syntax.h"
-#include "core/ping_probe.h"
 
 namespace kestova {
 

@@ -1,5 +1,5 @@
 #pragma once
-// Text files, read whole and written whole. A byte-order mark decides the
+// Text files: reading them, and their encodings. A byte-order mark decides the
 // encoding on reading and is written again on writing; a file without one is
 // in the system's 8-bit default code page.
 
@@ -76,18 +76,5 @@ QByteArray ByteOrderMark(TextEncoding encoding);
 
 // The encoded text without the mark: what follows bytes already in a file.
 QByteArray EncodeTextBody(QStringView text, TextEncoding encoding);
-
-// Splits at CR LF, lone CR and lone LF; a break at the very end makes no empty
-// last line, an empty text gives no lines, and a NUL ends the text.
-QStringList SplitLines(QStringView text);
-
-// The same lines as views into the text, without copying them.
-QList<QStringView> SplitLineViews(QStringView text);
-
-// Replaces (or creates) the file crash-safely: a temporary file beside it is
-// written, flushed to disk and renamed over the old one, under an exclusive
-// lock. A failure leaves the old file as it was. Throws EFCreateError when the
-// file cannot be created, EWriteError when writing the bytes fails.
-void ReplaceFile(const QString& path, const QByteArray& bytes);
 
 }  // namespace kestova

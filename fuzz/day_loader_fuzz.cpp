@@ -7,7 +7,9 @@
 #include "core/day_log.h"
 #include "core/day_series_loader.h"
 #include "core/errors.h"
+#include "core/line_split.h"
 #include "core/text_file.h"
+#include "core/timer_switch.h"
 #include "fuzz/fuzz_support.h"
 
 #include <QDir>

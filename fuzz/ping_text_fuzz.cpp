@@ -3,7 +3,9 @@
 // properties among others in any order, must give exactly those values.
 
 #include "core/integer_syntax.h"
+#include "core/line_split.h"
 #include "core/ping_probe.h"
+#include "core/ping_text.h"
 #include "core/text_file.h"
 #include "fuzz/fuzz_support.h"
 

@@ -4,6 +4,7 @@
 
 #include "core/code_page.h"
 #include "core/errors.h"
+#include "core/line_split.h"
 #include "core/text_file.h"
 #include "fuzz/fuzz_support.h"
 

@@ -4,6 +4,7 @@
 // backslashes the host holds.
 
 #include "core/ping_probe.h"
+#include "core/ping_text.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/wbem/ping_status_query.h"
 

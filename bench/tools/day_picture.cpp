@@ -10,6 +10,7 @@
 
 #include "core/day_series_loader.h"
 #include "core/errors.h"
+#include "core/timer_switch.h"
 #include "platform/chart/chart.h"
 #include "platform/chart/chart_layout.h"
 #include "platform/chart/chart_renderer.h"

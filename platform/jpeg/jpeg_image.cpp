@@ -1,5 +1,6 @@
 #include "platform/jpeg/jpeg_image.h"
 
+#include "core/file_replace.h"
 #include "core/text_file.h"
 #include "platform/jpeg/jpeg_encoder.h"
 

@@ -9,6 +9,7 @@
 // Created enabled with an interval of 1000 ms.
 
 #include "core/day_series.h"
+#include "core/timer_switch.h"
 
 #include <QObject>
 #include <QTimer>

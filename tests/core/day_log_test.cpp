@@ -1,5 +1,6 @@
 #include "core/day_log.h"
 #include "core/errors.h"
+#include "core/line_split.h"
 #include "core/text_file.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/file_bytes.h"

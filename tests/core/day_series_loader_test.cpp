@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "core/text_file.h"
+#include "core/timer_switch.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -285,7 +286,8 @@ QByteArray PaddedLinesWithBreakAt(qsizetype at, const QByteArray& lineBreak, con
     bytes += QByteArray(at - bytes.size(), ' ');
     bytes += lineBreak;
     for (int second = 0; second < 4000; ++second)
-        bytes += QString::asprintf("2013/10/14 08:%02d:%02d %d\r\n", 6 + second / 60 % 50, second % 60, second % 97)
+        bytes += QString::asprintf("2013/10/14 08:%02d:%02d %d\r\n", 6 + second / 60 % 50, second % 60,
+                                   second % 97)
                      .toLatin1();
     return bytes + after;
 }
@@ -293,9 +295,10 @@ QByteArray PaddedLinesWithBreakAt(qsizetype at, const QByteArray& lineBreak, con
 QByteArray ManyLines(int count, const char* lineBreak = "\r\n") {
     QByteArray bytes;
     for (int i = 0; i < count; ++i)
-        bytes += QString::asprintf("2013/10/14 %02d:%02d:%02d %d", i / 3600 % 24, i / 60 % 60, i % 60, i % 1000)
-                     .toLatin1() +
-                 lineBreak;
+        bytes +=
+            QString::asprintf("2013/10/14 %02d:%02d:%02d %d", i / 3600 % 24, i / 60 % 60, i % 60, i % 1000)
+                .toLatin1() +
+            lineBreak;
     return bytes;
 }
 
@@ -353,15 +356,27 @@ const BytesCase kBytesCases[] = {
     {"LineLongerThanAPiece", PaddedLinesWithBreakAt(3 * kPiece + 5, "\r\n", "")},
     {"ManyPiecesOfLoneCrs", ManyLines(20000, "\r")},
     {"ManyPiecesWithMarkNoFinalBreak", "\xEF\xBB\xBF" + ManyLines(20000).chopped(2)},
-    {"NonAsciiInALaterPiece", ManyLines(10000) + "2013/10/14 \xC3\xA9" "8:06:09 16\r\n" + ManyLines(10)},
+    {"NonAsciiInALaterPiece", ManyLines(10000) +
+                                  "2013/10/14 \xC3\xA9"
+                                  "8:06:09 16\r\n" +
+                                  ManyLines(10)},
     {"NonAsciiAtTheVeryEnd", ManyLines(10000) + "\x80"},
-    {"NonAsciiRightAfterCrEndingAPiece",
-     PaddedLinesWithBreakAt(kPiece - 1, "\r\n2013/10/14 \xC3\xA9" "8:06:09 16\r\n", "")},
+    {"NonAsciiRightAfterCrEndingAPiece", PaddedLinesWithBreakAt(kPiece - 1,
+                                                                "\r\n2013/10/14 \xC3\xA9"
+                                                                "8:06:09 16\r\n",
+                                                                "")},
     // The mark's bytes in the middle of a file are a character of its text.
-    {"Utf8MarkStartingALaterPiece",
-     PaddedLinesWithBreakAt(kPiece - 2, "\r\n\xEF\xBB\xBF" "2013/10/14 08:06:09 16\r\n", "")},
-    {"InvalidBytesInALaterPieceUnderUtf8Mark", "\xEF\xBB\xBF" + ManyLines(10000) + "2013/10/14 08:\xE9" "6:09 16\r\n"},
-    {"NulInALaterPiece", ManyLines(10000) + Bytes("2013/10/14 08:06:09 1\0" "5\r\n") + ManyLines(10)},
+    {"Utf8MarkStartingALaterPiece", PaddedLinesWithBreakAt(kPiece - 2,
+                                                           "\r\n\xEF\xBB\xBF"
+                                                           "2013/10/14 08:06:09 16\r\n",
+                                                           "")},
+    {"InvalidBytesInALaterPieceUnderUtf8Mark", "\xEF\xBB\xBF" + ManyLines(10000) +
+                                                   "2013/10/14 08:\xE9"
+                                                   "6:09 16\r\n"},
+    {"NulInALaterPiece", ManyLines(10000) +
+                             Bytes("2013/10/14 08:06:09 1\0"
+                                   "5\r\n") +
+                             ManyLines(10)},
     {"NonAsciiAfterANulInALaterPiece", ManyLines(10000) + Bytes("\0") + ManyLines(5000) + "\xFF\r\n"},
     {"DecimalValueInALaterPiece", ManyLines(10000) + "2013/10/14 08:05:10 1.5\r\n" + ManyLines(10)},
     {"LettersForValueInALaterPiece", ManyLines(10000) + "2013/10/14 23:59:59 abc\r\n" + ManyLines(10)},

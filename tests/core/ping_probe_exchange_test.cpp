@@ -2,6 +2,7 @@
 // only the first object, silence and -1 on every failure, nothing left alive.
 
 #include "core/ping_probe.h"
+#include "core/ping_text.h"
 #include "tests/support/probe_fake_service.h"
 
 #include <gtest/gtest.h>

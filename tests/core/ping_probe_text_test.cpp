@@ -1,7 +1,9 @@
 // The probe's two text functions: the query it sends and the reading of the
 // record it gets back.
 
+#include "core/line_split.h"
 #include "core/ping_probe.h"
+#include "core/ping_text.h"
 #include "core/text_file.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 #include "core/text_file.h"
 #include "core/errors.h"
+#include "core/file_replace.h"
 #include "tests/support/file_bytes.h"
 
 #include <gtest/gtest.h>

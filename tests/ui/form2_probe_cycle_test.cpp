@@ -3,6 +3,7 @@
 
 #include "core/day_log.h"
 #include "core/ping_probe.h"
+#include "core/ping_text.h"
 #include "platform/widgets/spin_edit.h"
 #include "platform/widgets/timer.h"
 #include "tests/ui/form2_fixture.h"

@@ -3,6 +3,7 @@
 // the namespace cannot be had (not root, no unshare).
 
 #include "core/ping_probe.h"
+#include "core/ping_text.h"
 #include "platform/wbem/icmp_echo.h"
 #include "platform/wbem/local_locator.h"
 #include "platform/wbem/local_services.h"

@@ -3,6 +3,7 @@
 
 #include "platform/wbem/ping_status_query.h"
 #include "core/ping_probe.h"
+#include "core/ping_text.h"
 
 #include <gtest/gtest.h>
 

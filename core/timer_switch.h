@@ -1,0 +1,13 @@
+#pragma once
+// What the day series loader needs of the probe timer: switching it off while
+// a day loads and on again after, as an interface the timer implements.
+
+namespace kestova {
+
+class TimerSwitch {
+public:
+    virtual ~TimerSwitch() = default;
+    virtual void SetEnabled(bool enabled) = 0;
+};
+
+}  // namespace kestova
