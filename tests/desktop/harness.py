@@ -296,9 +296,14 @@ class Desktop:
             self.wait_for_part(name, process, lambda: "int32" in self.watcher_property("ProtocolVersion"),
                                "the StatusNotifierWatcher")
         else:
-            # A host registers with the watcher of the moment, once it has looked up the items.
+            # A host registers with the watcher of the moment, once it has
+            # looked up the items; the watcher's flag may still stand for a
+            # host that has just ended, so its strip must show too. An item
+            # that registers while the host is still starting can be left
+            # with an icon that answers no click.
             self.wait_for_part(name, process,
-                               lambda: "boolean true" in self.watcher_property("IsStatusNotifierHostRegistered"),
+                               lambda: "boolean true" in self.watcher_property("IsStatusNotifierHostRegistered")
+                               and self.windows(pid=process.pid, width=(self.WIDTH, self.WIDTH)),
                                "the StatusNotifierItem tray")
 
     def stop_part(self, name):

@@ -420,7 +420,7 @@ class Suite:
         # with the keyboard in it (a word typed at once lands in the notes),
         # and the first Esc hides it again.
         def prepare(program):
-            os.makedirs(program.log_folder)  # so that "&Close" ends the program
+            os.makedirs(program.log_folder, exist_ok=True)  # so that "&Close" ends the program
 
         with Session(self, "front", prepare) as s:
             ways = [s.icon_restore, "&Restaurar"] + (["double click"] if self.tray == "sni" else [])
