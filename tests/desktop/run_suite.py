@@ -136,6 +136,7 @@ class Session:
         except Failure:
             print("note: the window's brief showing was not seen by the window manager", flush=True)
         wait_for(lambda: not self.mapped(self.window), "the window to hide to the tray", timeout=15)
+        self.last_hide = time.monotonic()  # a menu opened at once would close again (see AFTER_HIDE)
         if self.desktop.tray == "sni":
             wait_for(self.desktop.sni_items, "the program's item to register with the watcher", timeout=15)
         self.icon = wait_for(self.icon_box, "the tray icon", timeout=15)
