@@ -1,15 +1,26 @@
 // Start-up in its fixed order: the application, the theme, the title, the
 // window, then the loop. The window shows, hides itself to the tray and from
 // then on lives there; only the tray menu's "&Close", a signal or the end of
-// the session end the process.
+// the session end the process. Before the window, the place of the files is
+// settled and a copy already running on them is handed the start instead.
 
 #include "core/clock.h"
+#include "core/files_location.h"
+#include "platform/instance/single_instance.h"
 #include "platform/style/style_manager.h"
 #include "platform/wbem/local_locator.h"
 #include "ui/form2.h"
 #include "ui/session_end.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QStandardPaths>
+#include <cstdio>
+
+#ifndef KESTOVA_INSTALLED_BUILD
+#define KESTOVA_INSTALLED_BUILD 0
+#endif
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
@@ -18,6 +29,21 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("kestova"));
     // The window is a normal top-level window with its own task-bar entry.
 
+    // Beside the executable, or in the user's data folder: decided once.
+    const kestova::FilesLocation files =
+        kestova::LocateFiles(QCoreApplication::applicationFilePath(), KESTOVA_INSTALLED_BUILD != 0,
+                             qEnvironmentVariable("XDG_DATA_HOME"), QDir::homePath());
+    // The data folder may not exist yet; the lock lies in it. A folder that
+    // cannot be made shows up as the failure of the first write.
+    if (files.InDataFolder) QDir().mkpath(files.Folder);
+
+    // A second start of the same files brings the running copy's window up.
+    SingleInstance instance(files.Folder, QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation));
+    const SingleInstance::Outcome outcome = instance.Start();
+    if (!instance.Problem().isEmpty()) std::fprintf(stderr, "kestova: %s\n", qPrintable(instance.Problem()));
+    if (outcome == SingleInstance::Outcome::HandedOver) return 0;
+    if (outcome == SingleInstance::Outcome::NoAnswer) return 1;
+
     // A missing theme says so and start-up goes on in the default look.
     TStyleManager::TrySetStyle(QStringLiteral("Cobalt XEMedia"));
 
@@ -25,10 +51,13 @@ int main(int argc, char** argv) {
     QApplication::setApplicationDisplayName(QStringLiteral("Kestova"));
 
     const kestova::SystemClock clock;
-    TForm2 form(
-        TForm2::Environment{QCoreApplication::applicationFilePath(), &clock, kestova::LocalWbemLocator()});
+    TForm2 form(TForm2::Environment{files.NamingPath, &clock, kestova::LocalWbemLocator()});
     // Hiding the window to the tray must never end the program.
     QApplication::setQuitOnLastWindowClosed(false);
+
+    // The same restore as the tray menu's "&Restaurar".
+    QObject::connect(&instance, &SingleInstance::RestoreRequested, &form,
+                     [&form] { form.ActionRestaurar->trigger(); });
 
     // A signal or the end of the session saves the notes before the end.
     SessionEndWatcher sessionEnd([&form] { form.SaveNotes(); });

@@ -7,8 +7,7 @@
 #include "platform/chart/chart.h"
 #include "platform/chart/chart_layout.h"
 #include "platform/chart/chart_renderer.h"
-#include "platform/chart/dense_curve.h"
-#include "platform/chart/hairline_layer.h"
+#include "platform/chart/reduced_curve.h"
 #include "platform/jpeg/jpeg_image.h"
 
 #include <benchmark/benchmark.h>
@@ -69,7 +68,7 @@ struct LoadedChart {
         Day.Load(Chart);
         Layout = kestova::chart::LayoutChart(Chart.size(), Points(), {}, Fonts);
     }
-    const ChartPoints& Points() const { return Chart.Series().Points(); }
+    const kestova::chart::ChartPoints& Points() const { return Chart.Series().Points(); }
     DayFixture Day;
     TChart Chart;
     kestova::chart::ChartFonts Fonts = kestova::chart::DefaultChartFonts();
@@ -107,21 +106,9 @@ void BM_BottomLabels(benchmark::State& state) {
 void BM_CurveCourse(benchmark::State& state) {
     const LoadedChart loaded(state);
     for (auto _ : state)
-        benchmark::DoNotOptimize(kestova::chart::DenseCurvePolyline(
-            kestova::chart::CurveDevicePoints(loaded.Layout, loaded.Points())));
-}
-
-// The course's strokes gathered into one layer, ready to be blended.
-void BM_CurveLayer(benchmark::State& state) {
-    const LoadedChart loaded(state);
-    const QVector<QPointF> course =
-        kestova::chart::DenseCurvePolyline(kestova::chart::CurveDevicePoints(loaded.Layout, loaded.Points()));
-    for (auto _ : state) {
-        kestova::chart::HairlineLayer layer(loaded.Layout.ClipArea().toAlignedRect(),
-                                            QRect(QPoint(), loaded.Chart.size()));
-        layer.Stroke(course);
-        benchmark::DoNotOptimize(layer.Image(kestova::chart::kOutlineColor, kestova::chart::kLineColor));
-    }
+        benchmark::DoNotOptimize(kestova::chart::ReducedCurvePolyline(
+            kestova::chart::CurveDevicePoints(loaded.Layout, loaded.Points()),
+            kestova::chart::kSlicesPerPixel));
 }
 
 void BM_Encode(benchmark::State& state) {
@@ -154,7 +141,6 @@ KESTOVA_DAYS(BM_Load);
 KESTOVA_DAYS(BM_Render);
 KESTOVA_DAYS(BM_BottomLabels);
 KESTOVA_DAYS(BM_CurveCourse);
-KESTOVA_DAYS(BM_CurveLayer);
 KESTOVA_DAYS(BM_Encode);
 KESTOVA_DAYS(BM_LoadRenderEncode);
 

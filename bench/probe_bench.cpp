@@ -1,6 +1,7 @@
 // One probe of 127.0.0.1 through the whole chain (query text, local service,
 // ICMP echo, object text, parse) beside spawning the system's ping for the
-// same address. Loopback only.
+// same address. Loopback only. The probe runs on an application's thread, as
+// in the program, so its wait is the nested event loop the window sees.
 
 #include "core/ping_probe.h"
 #include "platform/wbem/local_locator.h"
@@ -10,6 +11,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <QCoreApplication>
 
 extern char** environ;
 
@@ -55,4 +57,10 @@ BENCHMARK(SpawnSystemPing)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    QCoreApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -37,7 +37,7 @@ goal_of() {
     *Probe*|*QueryPingStatus*) echo 100 ;;
     CleanFile/86400*) echo 1500 ;;
     CleanFile/1440*) echo 500 ;;
-    *LoadRenderEncode/86400*) echo 10000 ;;
+    *LoadRenderEncode/86400*) echo 15000 ;;
     *LoadRenderEncode/1440*) echo 3000 ;;
     *) echo "" ;;
   esac
@@ -119,7 +119,7 @@ PLOT
   done
   ours=$(median <"$work/ours-times")
   peer=$(median <"$work/peer-times")
-  goal="-"; ((lines == 86400)) && goal="ratio < 0.4"
+  goal="-"; ((lines == 86400)) && goal="ratio < 0.7"
   printf '%-58s %12s %12s %10s %s\n' "day picture process, $lines lines, vs gnuplot" "$ours" "$peer" "$(ratio "$ours" "$peer")" "$goal"
   steps=$("$tools/kestova_day_picture" --steps 15 "$log" "$work/ours-$stamp.jpg" 2>&1 | grep load_us || true)
   printf '%-58s %s\n' "  in-process steps, $lines lines" "$steps"

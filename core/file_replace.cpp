@@ -1,27 +1,19 @@
 #include "core/file_replace.h"
 #include "core/errors.h"
 #include "core/file_descriptor.h"
+#include "core/link_target.h"
 #include "core/posix_io.h"
-#include "core/text_file.h"
+#include "core/replace_temporaries.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <QFileInfo>
-#include <QRandomGenerator>
 #include <cerrno>
 
 namespace kestova {
 
 namespace {
-
-// A name beside the target for the moment between giving the new content a
-// name and renaming it over the target.
-QByteArray TemporaryName(const QByteArray& folder, const QByteArray& name) {
-    const quint64 token = QRandomGenerator::global()->generate64();
-    return folder + "/." + name + "." + QByteArray::number(token, 36) + ".tmp";
-}
 
 int CurrentUmask() {
     const mode_t mask = ::umask(0);
@@ -31,7 +23,9 @@ int CurrentUmask() {
 
 // The new content, written to a file that has no name yet (O_TMPFILE) where
 // the file system allows it, so that a crash leaves nothing behind; otherwise
-// to a named temporary file that is removed on failure.
+// to a named temporary file that is removed on failure. The file stays
+// locked until it has been renamed or removed: a later replace takes a
+// temporary file that nobody holds locked for one a killed writer left.
 class PendingFile {
 public:
     PendingFile(const QByteArray& folder, const QByteArray& name) : folder_(folder), name_(name) {}
@@ -42,16 +36,24 @@ public:
     // Returns 0 or errno.
     int Create(mode_t mode) {
         file_.Reset(::open(folder_.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
-        if (file_.IsOpen()) return 0;
+        if (file_.IsOpen()) return HoldLock(LOCK_EX);
         if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return errno;
         for (int attempt = 0; attempt < 100; ++attempt) {
-            const QByteArray candidate = TemporaryName(folder_, name_);
+            const QByteArray candidate = TemporaryNameBeside(folder_, name_);
             file_.Reset(::open(candidate.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, mode));
-            if (file_.IsOpen()) {
+            if (!file_.IsOpen()) {
+                if (errno != EEXIST) return errno;
+                continue;
+            }
+            // Until the lock is ours, another replace may take the new file
+            // for a leftover and remove it: then try another name.
+            const int error = HoldLock(LOCK_EX | LOCK_NB);
+            struct stat status {};
+            if (error == 0 && ::fstat(file_.Get(), &status) == 0 && status.st_nlink > 0) {
                 linkedName_ = candidate;
                 return 0;
             }
-            if (errno != EEXIST) return errno;
+            if (error != 0 && error != EWOULDBLOCK) return error;
         }
         return EEXIST;
     }
@@ -63,7 +65,7 @@ public:
         if (!linkedName_.isEmpty()) return 0;
         const QByteArray self = "/proc/self/fd/" + QByteArray::number(file_.Get());
         for (int attempt = 0; attempt < 100; ++attempt) {
-            const QByteArray candidate = TemporaryName(folder_, name_);
+            const QByteArray candidate = TemporaryNameBeside(folder_, name_);
             if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, candidate.constData(), AT_SYMLINK_FOLLOW) ==
                 0) {
                 linkedName_ = candidate;
@@ -74,31 +76,75 @@ public:
         return EEXIST;
     }
 
+    // Closes the descriptor that wrote the content, for the error that only
+    // close() may report; the lock stays held through its duplicate.
     int Close() { return file_.Close(); }
 
-    // Returns 0 or errno; on success the temporary name is gone.
+    // Returns 0 or errno; on success the temporary name is gone and the
+    // lock released.
     int RenameOver(const QByteArray& target) {
         if (::rename(linkedName_.constData(), target.constData()) != 0) return errno;
         linkedName_.clear();
+        lock_.Reset();
         return 0;
     }
 
 private:
+    // Locks the file through a duplicate descriptor, which keeps the lock
+    // when the writing descriptor is closed. Returns 0 or errno.
+    int HoldLock(int operation) {
+        lock_.Reset(::fcntl(file_.Get(), F_DUPFD_CLOEXEC, 0));
+        if (!lock_.IsOpen()) return errno;
+        return LockFile(lock_.Get(), operation);
+    }
+
     QByteArray folder_;
     QByteArray name_;
     FileDescriptor file_;
+    FileDescriptor lock_;
     QByteArray linkedName_;
 };
+
+// Where a replace writes: the file that the path leads to through symbolic
+// links, split into its folder and its name.
+struct ReplaceTarget {
+    QByteArray Path;
+    QByteArray Folder;
+    QByteArray Name;
+};
+
+// Returns 0 or errno.
+int FindTarget(const QString& full, ReplaceTarget& target) {
+    if (const int error = FollowLinks(NativePath(full), target.Path)) return error;
+    const qsizetype slash = target.Path.lastIndexOf('/');
+    target.Folder = slash == 0 ? QByteArray("/") : target.Path.left(slash);
+    target.Name = target.Path.mid(slash + 1);
+    // A link whose text ends in "/", "." or ".." names a folder.
+    if (target.Name.isEmpty() || target.Name == "." || target.Name == "..") return EISDIR;
+    return 0;
+}
+
+// Makes the rename durable. Its failure is not reported: the file is
+// replaced already and every reader sees the new content, so no error kind
+// fits (each would tell the caller that the file was not written, an
+// appended line not logged). Only a power cut before the next sync of the
+// folder, which the next replace in it makes, could still undo the rename.
+// Some file systems cannot sync a folder at all (EINVAL).
+void SyncFolder(const QByteArray& folder) {
+    const FileDescriptor directory(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (directory.IsOpen()) ::fsync(directory.Get());
+}
 
 }  // namespace
 
 void ReplaceFile(const QString& path, const QByteArray& bytes) {
     const QString full = FullPath(path);
-    const QFileInfo info(full);
-    const QByteArray target = NativePath(full);
-    const QByteArray folder = NativePath(info.absolutePath());
-    const QByteArray name = NativePath(info.fileName());
     const auto createError = [&](int error) { return EFCreateError(full, SystemErrorDescription(error)); };
+
+    // A symbolic link stays: the file it leads to is replaced, in its own
+    // folder, as though it had been named.
+    ReplaceTarget target;
+    if (const int error = FindTarget(full, target)) throw createError(error);
 
     // The old file stays locked while the new one is written, so nobody reads
     // or writes it in between; readers that open it after the rename see the
@@ -106,12 +152,13 @@ void ReplaceFile(const QString& path, const QByteArray& bytes) {
     FileDescriptor old;
     struct stat status {};
     mode_t mode = static_cast<mode_t>(0666 & ~CurrentUmask());
-    if (::stat(target.constData(), &status) == 0) {
+    if (::stat(target.Path.constData(), &status) == 0) {
         if (S_ISDIR(status.st_mode)) throw createError(EISDIR);
         // Opened for writing (without truncating it): a file we may not write
         // is not replaced behind its owner's back, although the folder would
-        // allow the rename.
-        old.Reset(::open(target.constData(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+        // allow the rename. Not through a link that appeared since the links
+        // were followed.
+        old.Reset(::open(target.Path.constData(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW));
         if (!old.IsOpen()) throw createError(errno);
         if (const int error = LockFile(old.Get(), LOCK_EX | LOCK_NB)) throw createError(error);
         mode = status.st_mode & 07777;
@@ -119,20 +166,22 @@ void ReplaceFile(const QString& path, const QByteArray& bytes) {
         throw createError(errno);
     }
 
-    PendingFile pending(folder, name);
+    PendingFile pending(target.Folder, target.Name);
     if (const int error = pending.Create(mode)) throw createError(error);
     // Keep the old file's permissions (open() applied the umask to them).
     if (::fchmod(pending.Descriptor(), mode) != 0) throw createError(errno);
     if (WriteAll(pending.Descriptor(), bytes) != 0) throw EWriteError();
-    if (::fsync(pending.Descriptor()) != 0) throw EWriteError();
+    // The content and its length on disk before the new file takes the old
+    // one's name; the folder's sync below makes the rest durable.
+    if (::fdatasync(pending.Descriptor()) != 0) throw EWriteError();
     if (const int error = pending.Name()) throw createError(error);
     if (pending.Close() != 0) throw EWriteError();
-    if (const int error = pending.RenameOver(target)) throw createError(error);
+    if (const int error = pending.RenameOver(target.Path)) throw createError(error);
 
-    // Make the rename itself durable. Some file systems cannot sync a
-    // folder (EINVAL); the file is in place all the same.
-    FileDescriptor directory(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (directory.IsOpen() && ::fsync(directory.Get()) != 0 && errno != EINVAL) throw EWriteError();
+    // The file is replaced; nothing after this point is a failure of the
+    // replace.
+    RemoveStaleTemporaries(target.Folder, target.Name);
+    SyncFolder(target.Folder);
 }
 
 }  // namespace kestova

@@ -12,6 +12,22 @@ convert -size 32x32 radial-gradient:'#6a9cf0-#142b55' \
   -stroke white -strokewidth 2 -draw "polyline 4,17 10,17 13,9 18,25 21,14 23,17 28,17" \
   -define png:exclude-chunks=date,time PNG32:kestova.png
 
+# The icon at the sizes menus and launchers ask for: the same drawing at
+# 256 x 256, scaled down; the 32-pixel size is the program's own icon above.
+# Coordinates c of the 32-pixel drawing are 8c + 3.5 here.
+mkdir -p icons
+convert -size 256x256 radial-gradient:'#6a9cf0-#142b55' \
+  \( -size 256x256 xc:black -fill white -draw "circle 127.5,127.5 127.5,9.9" \) \
+  -alpha off -compose CopyOpacity -composite \
+  -fill none -stroke '#9fc2ff' -strokewidth 8 -draw "circle 127.5,127.5 127.5,13.9" \
+  -stroke white -strokewidth 16 -draw "stroke-linejoin round stroke-linecap round
+    polyline 35.5,139.5 83.5,139.5 107.5,75.5 147.5,203.5 171.5,115.5 187.5,139.5 227.5,139.5" \
+  -define png:exclude-chunks=date,time PNG32:icons/kestova-256.png
+for size in 16 22 24 48 64 128; do
+  convert icons/kestova-256.png -filter Lanczos -resize ${size}x${size} \
+    -define png:exclude-chunks=date,time PNG32:icons/kestova-$size.png
+done
+
 # The header picture: 106 x 88 GIF whose transparent colour lets the header
 # panel show through; the badge, the pulse and three signal bars.
 convert -size 106x88 xc:none \

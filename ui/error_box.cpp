@@ -1,6 +1,9 @@
 #include "ui/error_box.h"
 
+#include "platform/widgets/task_bar_hint.h"
+
 #include <QMessageBox>
+#include <QPointer>
 
 namespace kestova {
 namespace {
@@ -11,13 +14,24 @@ ErrorBoxPresenter& CurrentPresenter() {
     return presenter;
 }
 
+QPointer<QWidget>& Owner() {
+    static QPointer<QWidget> owner;
+    return owner;
+}
+
 void PresentInMessageBox(const QString& text) {
-    // A box of its own rather than QMessageBox::critical so that it has no
-    // parent: the window is usually hidden in the tray when an error comes.
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Kestova"), text, QMessageBox::Ok);
-    box.setDefaultButton(QMessageBox::Ok);
-    // exec() runs a nested event loop, so the probe timer keeps ticking.
-    box.exec();
+    // The box belongs to the window (transient for it), and it stays off the
+    // task bar, where only the window's own button may show: the window is
+    // usually hidden in the tray when an error comes, and a task bar shows a
+    // button for a box whose window has none.
+    QPointer<QMessageBox> box =
+        new QMessageBox(QMessageBox::Critical, QStringLiteral("Kestova"), text, QMessageBox::Ok, Owner());
+    box->setDefaultButton(QMessageBox::Ok);
+    KeepOffTaskBar(box);
+    // exec() runs a nested event loop, so the probe timer keeps ticking. The
+    // pointer notices a box that went with its window meanwhile.
+    box->exec();
+    delete box;
 }
 
 }  // namespace
@@ -35,6 +49,10 @@ void ShowErrorBox(const QString& message) {
         presenter(text);
     else
         PresentInMessageBox(text);
+}
+
+void SetErrorBoxOwner(QWidget* window) {
+    Owner() = window;
 }
 
 ErrorBoxPresenter SetErrorBoxPresenter(ErrorBoxPresenter presenter) {

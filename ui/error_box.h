@@ -3,13 +3,16 @@
 // Guarded, so no exception travels through Qt's event machinery. The box
 // shows the message, with a full stop added when its last character's code
 // is above that of ".", under the caption "Kestova", with an error icon and
-// an OK button. Timer ticks go on while it is open.
+// an OK button. Timer ticks go on while it is open. The box belongs to the
+// program's window and never gets a task-bar button of its own.
 
 #include "core/errors.h"
 
 #include <QString>
 #include <exception>
 #include <functional>
+
+class QWidget;
 
 namespace kestova {
 
@@ -18,6 +21,9 @@ QString ErrorBoxText(const QString& message);
 
 // Shows the box (modal, nested event loop) through the current presenter.
 void ShowErrorBox(const QString& message);
+
+// The window the real box belongs to (transient for it), shown or hidden.
+void SetErrorBoxOwner(QWidget* window);
 
 // Replaces how the box is shown (tests record the texts instead of opening a
 // dialog); an empty function restores the real box. Returns the old one.

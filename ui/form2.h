@@ -26,6 +26,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
+class NotesField;
 class QPushButton;
 class QSessionManager;
 class TChart;
@@ -39,9 +40,10 @@ class TTrayIcon;
 class TForm2 : public QWidget {
     Q_OBJECT
 public:
-    // What the window needs from outside: where the executable lies (the log
-    // folder and the notes file are beside it), the clock, and the
-    // management service the probe asks.
+    // What the window needs from outside: the path the files are named after
+    // (the executable itself for a portable copy, a name in the user's data
+    // folder for an installed one; the log folder and the notes file lie
+    // beside it), the clock, and the management service the probe asks.
     struct Environment {
         QString ExecutablePath;
         const kestova::Clock* Clock;
@@ -115,7 +117,7 @@ public:
     QAction* Grabargrfico1;
     QAction* N2;
     QWidget* TabSheet3;
-    QPlainTextEdit* mmTODO;
+    NotesField* mmTODO;
     QPushButton* Button2;
 
     // The handlers, named after their component and event.
@@ -186,8 +188,9 @@ private:
     // The day the chart holds: the day of its last load. The picture export
     // names its file after it.
     QDate chartDay_;
-    // True while a probe cycle runs, so a tick handled by a nested event loop
-    // inside the cycle does not start a second one.
+    // True while a probe cycle runs, so a tick or click handled by a nested
+    // event loop inside the cycle (the probe's own wait) does not start a
+    // second one.
     bool cycleRunning_ = false;
     // Set by the exit sequence just before it asks the application to quit,
     // so the window's closing at quit is not taken for a close request.

@@ -9,6 +9,8 @@
 #include "platform/widgets/timer.h"
 #include "ui/form2.h"
 
+#include <QDir>
+
 void TForm2::MonthCalendar1Click(QObject* /*Sender*/) {
     LoadDayChart(QDateTime(MonthCalendar1->Date(), QTime()));
 }
@@ -29,8 +31,12 @@ void TForm2::ActionGrabarGraficoExecute(QObject* /*Sender*/) {
     TJPEGImage jpeg;
     jpeg.CompressionQuality = 95;
     jpeg.Assign(bitmap);
+    // Before the first probe has logged anything there is no log folder yet;
+    // made here as the append makes it, the exit's export can succeed in the
+    // program's first minute. A folder that cannot be made shows up as the
+    // failure to create the picture.
+    QDir().mkpath(dirName);
     // Named after the day the chart shows, so that exporting a past day
-    // never replaces the picture of today. The log folder is not created
-    // here: without it the save fails.
+    // never replaces the picture of today.
     jpeg.SaveToFile(dirName + QLatin1Char('/') + kestova::DayStamp(chartDay_) + QStringLiteral(".jpg"));
 }

@@ -7,6 +7,7 @@
 #include "platform/widgets/spin_edit.h"
 #include "platform/widgets/timer.h"
 #include "ui/form2.h"
+#include "ui/notes_field.h"
 #include "ui/page_control.h"
 #include "ui/plain_line_breaks.h"
 #include "ui/tray_icon.h"
@@ -261,7 +262,7 @@ void TForm2::BuildConfigurationPage() {
 }
 
 void TForm2::BuildNotesPage() {
-    mmTODO = Place(new QPlainTextEdit(TabSheet3), "mmTODO", 3, 70, 730, 411);
+    mmTODO = Place(new NotesField(TabSheet3), "mmTODO", 3, 70, 730, 411);
     mmTODO->setLineWrapMode(QPlainTextEdit::NoWrap);
     mmTODO->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     mmTODO->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

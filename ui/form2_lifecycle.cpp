@@ -20,6 +20,8 @@ TForm2::TForm2(Environment environment, QWidget* parent)
     : QWidget(parent),
       environment_(std::move(environment)),
       separators_(kestova::SeparatorsOf(QLocale::system())) {
+    // Every error box from here on belongs to this window.
+    kestova::SetErrorBoxOwner(this);
     BuildWindow();
     ConnectHandlers();
     // An error of the creation handler is shown and the creation goes on.

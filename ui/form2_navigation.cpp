@@ -1,7 +1,9 @@
 // Moving between the pages: the buttons "&Configuración" and "&Volver", and
 // the accelerator letters of the page shown, also typed without Alt while a
-// button has the focus.
+// control that takes no typed characters (a button, the calendar's day grid)
+// has the focus.
 
+#include "platform/widgets/month_calendar.h"
 #include "ui/form2.h"
 #include "ui/page_control.h"
 
@@ -32,11 +34,13 @@ void TForm2::Button3Click(QObject* /*Sender*/) {
 }
 
 void TForm2::keyPressEvent(QKeyEvent* event) {
-    // A button takes no typed characters, so a plain letter typed on it
-    // stands for Alt and that letter.
+    // A button and the calendar's day grid take no typed characters, so a
+    // plain letter typed on them stands for Alt and that letter.
     const bool plainKey = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-    const bool onButton = qobject_cast<QAbstractButton*>(focusWidget()) != nullptr;
-    if (plainKey && onButton && event->text().size() == 1 && event->text()[0].isLetter() &&
+    const QWidget* focus = focusWidget();
+    const bool takesNoText = qobject_cast<const QAbstractButton*>(focus) != nullptr ||
+                             (focus && focus == MonthCalendar1->DayGrid());
+    if (plainKey && takesNoText && event->text().size() == 1 && event->text()[0].isLetter() &&
         DialogChar(event->text()[0])) {
         event->accept();
         return;

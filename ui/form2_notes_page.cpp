@@ -4,10 +4,9 @@
 #include "core/errors.h"
 #include "core/notes_file.h"
 #include "ui/form2.h"
+#include "ui/notes_field.h"
 
 #include <QFileInfo>
-#include <QPlainTextEdit>
-#include <QTextBlock>
 #include <QTextDocument>
 #include <optional>
 
@@ -17,20 +16,11 @@
 // empty line, "a\r\n" a line with a break after it.
 QString TForm2::NotesText() const {
     if (loadedNotes_ && !mmTODO->document()->isModified()) return *loadedNotes_;
-    QString text;
-    for (QTextBlock block = mmTODO->document()->begin(); block.isValid(); block = block.next()) {
-        if (block != mmTODO->document()->begin()) text += QStringLiteral("\r\n");
-        // The block's own characters: toPlainText() would turn non-breaking
-        // spaces into plain ones.
-        text += block.text();
-    }
-    return text;
+    return mmTODO->Text();
 }
 
 void TForm2::SetNotesText(const QString& text) {
-    QString lines = text;
-    lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    mmTODO->setPlainText(lines);
+    mmTODO->SetText(text);
     loadedNotes_.reset();
 }
 

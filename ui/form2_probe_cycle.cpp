@@ -47,8 +47,13 @@ void TForm2::Timer1Timer(QObject* /*Sender*/) {
 }
 
 void TForm2::Button1Click(QObject* /*Sender*/) {
-    // The cycle is synchronous, so a second one can start only from an event
-    // loop nested inside this one; that tick is skipped, the timer goes on.
+    // The probe waits for its answer in an event loop nested inside this
+    // cycle, as error boxes and the tray menu wait in theirs, so the window
+    // stays live. A tick or a "Ping Test" click handled meanwhile is skipped:
+    // one cycle at a time, and the timer goes on. An end of the program
+    // meanwhile ("&Close", a signal) runs its steps at once; the probe still
+    // waits out its answer, two seconds at most, and this cycle traces and
+    // logs it before the program ends.
     if (cycleRunning_) return;
     FlagScope running(cycleRunning_);
     try {

@@ -1,6 +1,6 @@
 #include "ui/session_end.h"
 
-#include "core/errors.h"
+#include "ui/error_box.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -8,9 +8,9 @@
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <cerrno>
 #include <csignal>
-#include <cstdio>
-#include <exception>
+#include <cstring>
 
 namespace {
 
@@ -26,10 +26,6 @@ void OnSignal(int) {
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = write(selfPipe[0], &byte, 1);
     errno = savedErrno;
-}
-
-void ReportFailure(const char* what) {
-    std::fprintf(stderr, "kestova: saving at the end failed: %s\n", what);
 }
 
 }  // namespace
@@ -50,7 +46,8 @@ SessionEndWatcher::SessionEndWatcher(std::function<void()> onEnd, QObject* paren
         for (std::size_t i = 0; i < std::size(kWatchedSignals); ++i)
             sigaction(kWatchedSignals[i], &action, &previousActions[i]);
     } else {
-        std::perror("kestova: signals will end the program without saving the notes");
+        kestova::ShowErrorBox(QStringLiteral("Signals will end the program without saving the notes: %1")
+                                  .arg(QString::fromLocal8Bit(std::strerror(errno))));
     }
     // The session manager's end of session reaches us as a quit of the
     // application; so does a normal exit, after which onEnd has nothing new
@@ -86,13 +83,8 @@ void SessionEndWatcher::End() {
     if (ended_) return;
     ended_ = true;
     if (!onEnd_) return;
-    try {
-        onEnd_();
-    } catch (const kestova::Exception& error) {
-        ReportFailure(error.what());
-    } catch (const std::exception& error) {
-        ReportFailure(error.what());
-    } catch (...) {
-        ReportFailure("unknown error");
-    }
+    // A failure shows in the error box, as any other does; the process ends
+    // once the box is closed, or at once with the next signal, which leaves
+    // the box's loop too.
+    kestova::Guarded(onEnd_);
 }

@@ -3,8 +3,9 @@
 // SIGINT and the end of the desktop session (the session manager's "die",
 // which Qt turns into a quit of the application). The handler runs once, on
 // the user-interface thread (signals arrive through a self-pipe), then the
-// application quits with exit code 0. A handler that fails is reported on
-// standard error; the process ends all the same.
+// application quits with exit code 0. A handler that fails shows the error
+// box; the process ends all the same once the box is closed (a second signal
+// ends it at once).
 
 #include <QObject>
 #include <functional>

@@ -7,35 +7,13 @@
 // rectangle dragged; dragging it to the left or up returns to the automatic
 // ranges. Dragging with the right button pans. The wheel does nothing.
 
-#include "core/day_series.h"
 #include "platform/chart/chart_types.h"
+#include "platform/chart/line_series.h"
 
-#include <QColor>
 #include <QImage>
 #include <QPoint>
 #include <QString>
-#include <QVector>
 #include <QWidget>
-#include <functional>
-#include <optional>
-
-// The line series: points at horizontal positions 0, 1, 2, ...
-class TLineSeries : public kestova::DaySeriesSink {
-public:
-    void Clear() override;
-    void Reserve(qsizetype count) override;
-    void Add(double value, const QString& label, uint32_t color) override;
-    void AddRun(const double* values, qsizetype count, const QString& label, uint32_t color) override;
-    int Count() const { return static_cast<int>(points_.size()); }
-    const ChartPoints& Points() const { return points_; }
-    QColor SeriesColor() const { return QColor(153, 153, 255); }
-
-    // Called after every change, so the chart can repaint.
-    std::function<void()> OnChanged;
-
-private:
-    ChartPoints points_;
-};
 
 class TChart : public QWidget {
     Q_OBJECT

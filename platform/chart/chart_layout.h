@@ -3,6 +3,7 @@
 // the plotting area inside the margins, the ranges of both axes and the
 // values of the left axis labels. Pure computation; drawing is elsewhere.
 
+#include "platform/chart/chart_points.h"
 #include "platform/chart/chart_types.h"
 
 #include <QFont>
@@ -38,6 +39,9 @@ struct ChartLayout {
     AxisRange Left;
     QVector<double> LeftLabels;  // values, ascending
     int LeftDecimals = 0;        // digits after the separator in those labels
+    // Significant digits of labels written with an exponent, for values too
+    // large or too small to write out; 0 where they are written out.
+    int LeftExponentDigits = 0;
     double TitleBaseline = 0;
     double BottomLabelsTop = 0;
     double BottomTitleBaseline = 0;
@@ -50,6 +54,7 @@ struct ChartLayout {
     double YOf(double value) const {
         return Plot.bottom() - (value - Left.Minimum) / (Left.Maximum - Left.Minimum) * Plot.height();
     }
+    QString LeftLabelText(double value) const;
     double PositionAt(double x) const;
     double ValueAt(double y) const;
     // The plotting area with its edge pixels whole.
@@ -60,7 +65,8 @@ struct ChartLayout {
 // the last one's; the left one from 0 with the largest value kTopRoom pixels
 // under the plot's top edge. A day whose largest value is 0 or less has 0
 // kTopRoom pixels under the top and its smallest value (-1 when that is 0
-// too) kTopRoom pixels over the bottom edge, so its drops still show.
+// too) kTopRoom pixels over the bottom edge, so its drops still show. Both
+// stay within the doubles, the span between their ends too.
 AxisRange AutomaticBottomRange(int pointCount);
 AxisRange AutomaticLeftRange(const ChartPoints& points, double plotHeight);
 

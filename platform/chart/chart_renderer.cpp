@@ -1,9 +1,8 @@
 #include "platform/chart/chart_renderer.h"
 
 #include "platform/chart/cardinal_spline.h"
-#include "platform/chart/dense_curve.h"
-#include "platform/chart/hairline_layer.h"
 #include "platform/chart/label_layout.h"
+#include "platform/chart/reduced_curve.h"
 
 #include <QFontMetricsF>
 #include <QHash>
@@ -46,15 +45,25 @@ double LabelWidth(const QFont& font, const QString& text) {
     return *found;
 }
 
-double PixelCenter(double coordinate) {
-    return std::floor(coordinate) + 0.5;
+// Device pixels per unit of the painter's coordinates: 2 on a screen scaled
+// by 2, where the lines are drawn in device pixels like the text.
+double DeviceScale(const QPainter& painter) {
+    const double scale = painter.deviceTransform().m11();
+    return scale > 0 ? scale : 1;
+}
+
+// The centre of the device pixel a coordinate falls in, where a 1 px line
+// is crisp.
+double PixelCenter(double coordinate, double scale) {
+    return (std::floor(coordinate * scale) + 0.5) / scale;
 }
 
 void DrawGrid(QPainter& painter, const ChartLayout& layout, const QVector<double>& bottomXs) {
+    const double scale = DeviceScale(painter);
     painter.setPen(HairlinePen(QColor(192, 192, 192), Qt::DotLine));
     const QRectF& plot = layout.Plot;
     for (double value : layout.LeftLabels) {
-        const double y = PixelCenter(layout.YOf(value));
+        const double y = PixelCenter(layout.YOf(value), scale);
         if (y > plot.top() && y < plot.bottom())
             painter.drawLine(QPointF(plot.left(), y), QPointF(plot.right(), y));
     }
@@ -65,42 +74,45 @@ void DrawGrid(QPainter& painter, const ChartLayout& layout, const QVector<double
 
 void DrawCurve(QPainter& painter, const ChartLayout& layout, const ChartPoints& points,
                RenderOptions options) {
-    const DevicePoints device = CurveDevicePoints(layout, points);
+    DevicePoints device = CurveDevicePoints(layout, points);
     if (device.size() < 2) return;
-    if (!options.EverySegment) {
-        // The outline and the line along the same course, blended at once.
-        // The plotting area's edges lie on whole pixels.
-        HairlineLayer layer(layout.ClipArea().toAlignedRect(),
-                            QRect(0, 0, painter.device()->width(), painter.device()->height()));
-        const double density = device.size() / std::max(layout.Plot.width(), 1.0);
-        layer.Stroke(density >= kDenseCurveDensity ? DenseCurvePolyline(device)
-                                                   : CardinalSplinePolyline(CurvePoints(layout, points)));
-        const QImage image = layer.Image(kOutlineColor, kLineColor);
-        if (!image.isNull()) painter.drawImage(image.offset(), image);
-        return;
-    }
-    const QPainterPath curve = CardinalSpline(CurvePoints(layout, points));
     painter.save();
     painter.setClipRect(layout.ClipArea());
     painter.setBrush(Qt::NoBrush);
     // The outline first, then the line along the same course.
-    painter.setPen(HairlinePen(kOutlineColor));
-    painter.drawPath(curve);
-    painter.setPen(HairlinePen(kLineColor));
-    painter.drawPath(curve);
+    if (options.EverySegment) {
+        const QPainterPath curve = CardinalSpline(CurvePoints(layout, points));
+        for (const QColor& color : {kOutlineColor, kLineColor}) {
+            painter.setPen(HairlinePen(color));
+            painter.drawPath(curve);
+        }
+    } else {
+        // Reduced in device pixels, whose columns the slices divide, and
+        // drawn there.
+        const double scale = DeviceScale(painter);
+        device.Left *= scale, device.XScale *= scale;
+        device.Bottom *= scale, device.YScale *= scale;
+        const QVector<QPointF> course = ReducedCurvePolyline(device, kSlicesPerPixel);
+        painter.scale(1 / scale, 1 / scale);
+        for (const QColor& color : {kOutlineColor, kLineColor}) {
+            painter.setPen(HairlinePen(color));
+            painter.drawPolyline(course.constData(), static_cast<int>(course.size()));
+        }
+    }
     painter.restore();
 }
 
 void DrawLeftAxis(QPainter& painter, const ChartLayout& layout, const QFont& font) {
+    const double scale = DeviceScale(painter);
     const QFontMetricsF metrics(font);
     const QRectF& plot = layout.Plot;
     painter.setFont(font);
     for (double value : layout.LeftLabels) {
-        const double y = PixelCenter(layout.YOf(value));
+        const double y = PixelCenter(layout.YOf(value), scale);
         if (y < plot.top() - 0.5 || y > plot.bottom() + 0.5) continue;
         painter.setPen(HairlinePen(Qt::black));
         painter.drawLine(QPointF(plot.left() - 4, y), QPointF(plot.left(), y));
-        const QString text = QString::number(value, 'f', layout.LeftDecimals);
+        const QString text = layout.LeftLabelText(value);
         const double x = plot.left() - 6 - metrics.horizontalAdvance(text);
         painter.drawText(QPointF(x, y + (metrics.ascent() - metrics.descent()) / 2), text);
     }
@@ -134,7 +146,7 @@ void DrawTitles(QPainter& painter, const ChartLayout& layout, const ChartTexts& 
 
 DevicePoints CurveDevicePoints(const ChartLayout& layout, const ChartPoints& points) {
     DevicePoints device;
-    const auto [first, last] = IndexRange(layout, static_cast<int>(points.size()), 1);
+    const auto [first, last] = IndexRange(layout, static_cast<int>(points.Size()), 1);
     if (last < first) return device;
     // XOf and YOf with their divisions taken out: a full day maps 86,400
     // points, and two divisions each were most of the cost.
@@ -159,7 +171,7 @@ QVector<QPointF> CurvePoints(const ChartLayout& layout, const ChartPoints& point
 
 QVector<int> WrittenBottomLabels(const ChartLayout& layout, const ChartPoints& points,
                                  const QFont& labelFont) {
-    const auto [first, last] = IndexRange(layout, static_cast<int>(points.size()), 0);
+    const auto [first, last] = IndexRange(layout, static_cast<int>(points.Size()), 0);
     const auto label = [&](int i) -> const QString& { return points.Label(first + i); };
     QVector<int> written = WrittenLabels(
         std::max(0, last - first + 1), [&](int i) { return layout.XOf(first + i); },
@@ -179,17 +191,21 @@ void RenderChart(QPainter& painter, const ChartLayout& layout, const ChartPoints
     painter.setRenderHint(QPainter::TextAntialiasing, true);
     painter.fillRect(layout.Chart, Qt::white);
 
+    const double scale = DeviceScale(painter);
     const QVector<int> labels = WrittenBottomLabels(layout, points, fonts.Labels);
     QVector<double> labelXs;
-    for (int index : labels) labelXs.append(PixelCenter(layout.XOf(index)));
+    for (int index : labels) labelXs.append(PixelCenter(layout.XOf(index), scale));
 
     DrawGrid(painter, layout, labelXs);
     DrawCurve(painter, layout, points, options);
 
+    // The plot's edges lie on pixel centres at 1x; on a scaled screen the
+    // axis lines move to the nearest device pixel centre.
     const QRectF& plot = layout.Plot;
+    const double axisX = PixelCenter(plot.left(), scale), axisY = PixelCenter(plot.bottom(), scale);
     painter.setPen(HairlinePen(Qt::black));
-    painter.drawLine(plot.topLeft(), plot.bottomLeft());
-    painter.drawLine(plot.bottomLeft(), plot.bottomRight());
+    painter.drawLine(QPointF(axisX, plot.top()), QPointF(axisX, axisY));
+    painter.drawLine(QPointF(axisX, axisY), QPointF(plot.right(), axisY));
     DrawLeftAxis(painter, layout, fonts.Labels);
 
     const QFontMetricsF metrics(fonts.Labels);

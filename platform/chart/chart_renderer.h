@@ -3,7 +3,8 @@
 // clipped at the plotting area, the axes with their labels and titles.
 
 #include "platform/chart/chart_layout.h"
-#include "platform/chart/dense_curve.h"
+#include "platform/chart/chart_points.h"
+#include "platform/chart/reduced_curve.h"
 
 #include <QPainter>
 #include <QPointF>
@@ -15,11 +16,9 @@ inline const QColor kLineColor{153, 153, 255};
 inline const QColor kOutlineColor{0, 0, 0};
 
 struct RenderOptions {
-    // Has Qt's painter stroke every segment of the curve as a Bezier, twice,
-    // instead of laying the pieces into one layer (see hairline_layer.h),
-    // and even where many share a pixel column, instead of the dense curve's
-    // outline (see dense_curve.h). Slow for a full day: the picture the fast
-    // drawing is measured against.
+    // Strokes every segment of the curve as a Bezier, instead of the
+    // course reduced per slice of a pixel column (see reduced_curve.h). Slow
+    // for a full day: the picture the fast drawing is measured against.
     bool EverySegment = false;
 };
 

@@ -1,17 +1,17 @@
-#include "platform/chart/chart.h"
+#include "platform/chart/line_series.h"
 
 // Every point is drawn in the series' colour, whatever colour it is given:
 // the loader passes the marker for the series' own colour, and the day chart
 // has no other use for per-point colours.
 
 void TLineSeries::Clear() {
-    points_.clear();
+    points_.Clear();
     if (OnChanged) OnChanged();
 }
 
 // Room only: no point changes, so the chart is not told.
 void TLineSeries::Reserve(qsizetype count) {
-    points_.reserve(count);
+    points_.Reserve(count);
 }
 
 void TLineSeries::Add(double value, const QString& label, uint32_t /*color*/) {

@@ -1,6 +1,7 @@
 #include "platform/wbem/icmp_echo.h"
 
 #include "platform/wbem/icmp_packet.h"
+#include "platform/wbem/nested_wait.h"
 #include "platform/wbem/ping_status_record.h"
 
 #include <linux/errqueue.h>
@@ -14,7 +15,7 @@ namespace kestova::wbem {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Clock = WaitClock;
 
 int32_t StatusOfErrno(int error) {
     switch (error) {
@@ -29,14 +30,6 @@ int32_t StatusOfErrno(int error) {
         default:
             return StatusGeneralFailure;
     }
-}
-
-// Whole milliseconds to wait, rounded up so that a fraction left never turns
-// into a poll of 0 ms after 0 ms.
-int PollTimeout(Clock::time_point deadline) {
-    const auto left = deadline - Clock::now();
-    if (left <= Clock::duration::zero()) return 0;
-    return int(std::chrono::ceil<std::chrono::milliseconds>(left).count());
 }
 
 // An ICMP error queued on a datagram socket; the kernel has already matched
@@ -111,6 +104,25 @@ std::optional<uint16_t> DatagramIdentifier(const IcmpSocket& socket) {
     return std::nullopt;
 }
 
+// What the socket has to say about our echo, if anything yet: its reply, an
+// error about it, or a failure of the socket itself.
+std::optional<EchoResult> Examine(const IcmpSocket& socket, const EchoIdentity& echo,
+                                  std::vector<uint8_t>& buffer, Clock::time_point start) {
+    pollfd watch{socket.Descriptor(), POLLIN, 0};
+    if (::poll(&watch, 1, 0) <= 0) return std::nullopt;
+    if (watch.revents & POLLNVAL) return EchoResult{StatusGeneralFailure, std::nullopt};
+    if (watch.revents & POLLERR) {
+        const int32_t status = ReadErrorQueue(socket, echo);
+        if (status != 0) return EchoResult{status, std::nullopt};
+    }
+    if (!(watch.revents & POLLIN)) return std::nullopt;
+    const std::optional<ReplyVerdict> verdict = ReadPackets(socket, echo, buffer);
+    if (!verdict) return std::nullopt;
+    if (verdict->Kind != ReplyKind::EchoReply) return EchoResult{verdict->StatusCode, std::nullopt};
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+    return EchoResult{StatusSuccess, int32_t(elapsed.count())};
+}
+
 }  // namespace
 
 EchoResult SendEcho(const IcmpSocket& socket, const IpAddress& target, uint32_t payloadSize,
@@ -139,32 +151,15 @@ EchoResult SendEcho(const IcmpSocket& socket, const IpAddress& target, uint32_t 
         echo.Identifier = *identifier;
     }
 
+    // What the socket holds is read as it arrives, so the time is taken then.
     std::vector<uint8_t> buffer(65536);
-    for (;;) {
-        const int wait = PollTimeout(deadline);
-        if (wait == 0) return {StatusTimedOut, std::nullopt};
-        pollfd watch{socket.Descriptor(), POLLIN, 0};
-        const int ready = ::poll(&watch, 1, wait);
-        if (ready < 0) {
-            if (errno == EINTR) continue;
-            return {StatusGeneralFailure, std::nullopt};
-        }
-        if (ready == 0) continue;
-        if (watch.revents & POLLNVAL) return {StatusGeneralFailure, std::nullopt};
-        if (watch.revents & POLLERR) {
-            const int32_t status = ReadErrorQueue(socket, echo);
-            if (status != 0) return {status, std::nullopt};
-        }
-        if (watch.revents & POLLIN) {
-            const std::optional<ReplyVerdict> verdict = ReadPackets(socket, echo, buffer);
-            if (verdict && verdict->Kind == ReplyKind::EchoReply) {
-                const auto elapsed =
-                    std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
-                return {StatusSuccess, int32_t(elapsed.count())};
-            }
-            if (verdict) return {verdict->StatusCode, std::nullopt};
-        }
-    }
+    EchoResult result{StatusTimedOut, std::nullopt};
+    WaitReadable(socket.Descriptor(), deadline, [&] {
+        const std::optional<EchoResult> found = Examine(socket, echo, buffer, start);
+        if (found) result = *found;
+        return found.has_value();
+    });
+    return result;
 }
 
 }  // namespace kestova::wbem

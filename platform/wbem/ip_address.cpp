@@ -50,17 +50,13 @@ std::optional<IpAddress> IpAddress::FromSockaddr(const sockaddr* address, sockle
     return std::nullopt;
 }
 
-std::vector<IpAddress> ResolveHost(const QString& host) {
-    // The resolver reads a C string: a NUL would cut the name short and ping
-    // some other host.
-    if (host.isEmpty() || host.contains(QChar(u'\0'))) return {};
-    const QByteArray name = host.toUtf8();
-
+std::vector<IpAddress> ResolveName(const char* name, bool numericOnly) {
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_DGRAM;  // one entry per address
+    hints.ai_flags = numericOnly ? AI_NUMERICHOST : 0;
     addrinfo* found = nullptr;
-    if (getaddrinfo(name.constData(), nullptr, &hints, &found) != 0) return {};
+    if (getaddrinfo(name, nullptr, &hints, &found) != 0) return {};
 
     std::vector<IpAddress> addresses;
     for (const addrinfo* entry = found; entry; entry = entry->ai_next) {

@@ -23,9 +23,11 @@ struct IpAddress {
     static std::optional<IpAddress> FromSockaddr(const sockaddr* address, socklen_t length);
 };
 
-// The addresses of the host text, from literals or the system's resolver, in
-// the resolver's order. None for the empty text, a text holding a NUL, or a
-// name the resolver does not know.
-std::vector<IpAddress> ResolveHost(const QString& host);
+// The addresses of a name, from the system's resolver, in its order; with
+// `numericOnly` only an address literal is taken, and nothing is asked of the
+// network. None for a name the resolver does not know. Blocks for as long as
+// the resolver takes and touches nothing but its arguments, so it may run on
+// a thread of its own.
+std::vector<IpAddress> ResolveName(const char* name, bool numericOnly);
 
 }  // namespace kestova::wbem

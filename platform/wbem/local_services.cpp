@@ -1,8 +1,7 @@
 #include "platform/wbem/local_services.h"
 
+#include "platform/wbem/host_lookup.h"
 #include "platform/wbem/icmp_echo.h"
-#include "platform/wbem/ip_address.h"
-#include "platform/wbem/local_locator.h"
 #include "platform/wbem/ping_status_query.h"
 #include "platform/wbem/ping_status_record.h"
 
@@ -21,7 +20,8 @@ const IpAddress& ChooseAddress(const std::vector<IpAddress>& addresses, const Lo
 
 PingOutcome Ping(const LocalServices& services, const PingStatusQuery& query) {
     PingOutcome outcome;
-    const std::vector<IpAddress> addresses = ResolveHost(query.Address);
+    const std::vector<IpAddress> addresses =
+        ResolveHost(query.Address, WaitClock::now() + DefaultLookupTimeout);
     if (addresses.empty()) return outcome;
     const IpAddress& target = ChooseAddress(addresses, services);
     outcome.Resolved = true;
@@ -81,14 +81,3 @@ HRESULT LocalLocator::ConnectServer(const QString& server, const QString& nameSp
 }
 
 }  // namespace kestova::wbem
-
-namespace kestova {
-
-SWbemLocatorFactory LocalWbemLocator() {
-    return [](std::unique_ptr<ISWbemLocator>& locator) -> HRESULT {
-        locator = std::make_unique<wbem::LocalLocator>();
-        return S_OK;
-    };
-}
-
-}  // namespace kestova

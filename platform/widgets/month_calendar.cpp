@@ -1,11 +1,13 @@
 #include "platform/widgets/month_calendar.h"
 
 #include <QChildEvent>
+#include <QKeyEvent>
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
 
 // Bright enough to stand out on light and on cobalt backgrounds alike.
 QColor TMonthCalendar::TodayRingColor() {
@@ -21,7 +23,27 @@ TMonthCalendar::TMonthCalendar(QWidget* parent) : QCalendarWidget(parent) {
     setDateRange(QDate(1, 1, 1), QDate(9999, 12, 31));
     setSelectedDate(QDate(2013, 10, 9));
     setCurrentPage(2013, 10);
+    // Qt's box that opens when a digit or a letter is typed on the grid.
+    setDateEditEnabled(false);
+    connect(this, &QCalendarWidget::currentPageChanged, this, &TMonthCalendar::FollowPage);
     WatchMouse(this);
+}
+
+void TMonthCalendar::FollowPage(int year, int month) {
+    // Qt pages without moving the selection; a selection already in the month
+    // shown (a keyboard move, a day set from outside) stays where it is.
+    const QDate selected = selectedDate();
+    if (selected.year() == year && selected.month() == month) return;
+    const QDate first(year, month, 1);
+    setSelectedDate(first.addDays(std::min(selected.day(), first.daysInMonth()) - 1));
+}
+
+bool TMonthCalendar::PassesOnTypedCharacter(const QObject* watched, const QEvent* event) const {
+    if (event->type() != QEvent::KeyPress || watched != DayGrid()) return false;
+    const auto* key = static_cast<const QKeyEvent*>(event);
+    if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+    // The item view would search the days for the text and move the selection.
+    return !key->text().isEmpty() && key->text()[0].isPrint();
 }
 
 void TMonthCalendar::WatchMouse(QObject* object) {
@@ -42,6 +64,11 @@ bool TMonthCalendar::eventFilter(QObject* watched, QEvent* event) {
     // objects that are not ours. Each case below is idempotent and only looks
     // at the calendar's own objects, its popup menus included.
     if (!Contains(watched)) return QCalendarWidget::eventFilter(watched, event);
+    if (PassesOnTypedCharacter(watched, event)) {
+        // Filtered out and left unaccepted, the key goes on to the parents.
+        event->ignore();
+        return true;
+    }
     switch (event->type()) {
         case QEvent::ChildAdded:
             // Menus and editors that the calendar makes later are watched too.

@@ -5,6 +5,14 @@
 // released inside the calendar (days, arrows and title alike), after the
 // calendar has handled it; not for the second click of a double click, never
 // for a keyboard move.
+//
+// Paging to another month (the arrows, the month and year pickers of the
+// header, the mouse wheel) moves the selection with it, as the Windows month
+// calendar does: to the same day of the month shown, or to that month's last
+// day when it is shorter. The day grid takes no typed characters: it has no
+// date-entry box, and a printable key typed on it without Ctrl, Alt or Meta
+// goes on to the calendar's parents, so the window's accelerators work there
+// without Alt, as on a button.
 
 #include <QCalendarWidget>
 #include <QColor>
@@ -21,6 +29,9 @@ public:
 
     std::function<void()> OnClick;
 
+    // The day grid, the widget that has the focus while the calendar has it.
+    QWidget* DayGrid() const { return focusProxy(); }
+
     // The colour of the ring drawn around today's day.
     static QColor TodayRingColor();
 
@@ -29,6 +40,8 @@ protected:
     void paintCell(QPainter* painter, const QRect& rect, QDate date) const override;
 
 private:
+    void FollowPage(int year, int month);
+    bool PassesOnTypedCharacter(const QObject* watched, const QEvent* event) const;
     void WatchMouse(QObject* object);
     bool Contains(const QObject* object) const;
 

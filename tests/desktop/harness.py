@@ -471,9 +471,16 @@ class Program:
         self.folder = folder
         os.makedirs(folder, exist_ok=True)
         self.executable = os.path.join(folder, "kestova")
-        shutil.copy2(executable, self.executable)
+        # Another start of a copy already in the folder runs that same file.
+        if os.path.abspath(executable) != self.executable:
+            shutil.copy2(executable, self.executable)
         self.process = None
         self.output = os.path.join(folder, "output.log")
+        # Shell lines run inside the namespace before the program starts (peers
+        # on loopback, files laid over system files), and whether it gets a
+        # mount namespace of its own for such files.
+        self.namespace_setup = ""
+        self.private_mounts = False
 
     @property
     def notes_path(self):
@@ -486,9 +493,9 @@ class Program:
     def start(self):
         script = ('ip link set lo up && [ -z "$(ip route show)" ] && '
                   '[ "$(ip -o link | grep -vc " lo:")" = 0 ] || { echo "namespace not isolated" >&2; exit 99; }; '
-                  'exec "$0"')
-        self.process = subprocess.Popen(["unshare", "--net", "sh", "-c", script, self.executable],
-                                        preexec_fn=end_with_harness,
+                  + self.namespace_setup + 'exec "$0"')
+        unshare = ["unshare", "--net"] + (["--mount"] if self.private_mounts else [])
+        self.process = subprocess.Popen(unshare + ["sh", "-c", script, self.executable], preexec_fn=end_with_harness,
                                         cwd=self.folder, env=self.desktop.env(program=True),
                                         stdout=open(self.output, "wb"), stderr=subprocess.STDOUT)
         return self

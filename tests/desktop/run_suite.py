@@ -27,6 +27,12 @@ PAGE = (4, 24)  # the pages' top left corner
 HOST_FIELD = (96 + 10, 85 + 10)  # edtHost, a point inside it, page coordinates
 INTERVAL_FIELD = (124 + 10, 112 + 10)  # edtIntervalo
 CHART = (13, 245, 710, 236)  # Chart1 at the design size, page coordinates
+CALENDAR = (13, 93, 225, 143)  # MonthCalendar1, page coordinates
+NEXT_MONTH = (CALENDAR[0] + CALENDAR[2] - 14, CALENDAR[1] + 11)  # the header's right arrow
+# tint2's task buttons along the bottom of the screen, left of its tray and
+# clock; the first button, the window's own, is about 150 pixels wide.
+TASK_BUTTONS = (112, 770, 998, 30)
+SECOND_TASK_BUTTON_ON = 272
 
 # Waits a driver of this program needs (measured): right-clicks closer than
 # 400 ms make a double click; the program turns inactive 100 ms after losing
@@ -297,9 +303,12 @@ class Session:
             raise Failure("the exported menu does not hold two separators")
 
     def error_box(self):
-        # Wider than the tray menu, named by the program's title.
+        # Wider than the tray menu, named by the program's title, and a window
+        # of its own (the window manager's WM_STATE), not one of the native
+        # child windows of the shown window.
         for box in self.program_windows(width=(180, 1 << 16), height=(60, 1 << 16), exclude={self.window}):
-            if self.desktop.run("xdotool", "getwindowname", str(box.id), check=False).strip() == "Kestova":
+            if self.desktop.run("xdotool", "getwindowname", str(box.id), check=False).strip() == "Kestova" and \
+                    "not found" not in self.desktop.run("xprop", "-id", str(box.id), "WM_STATE", check=False):
                 return box.id
         return None
 
@@ -318,6 +327,41 @@ def read_lines(path):
 
 # Date and time separators follow the regional settings: any one character.
 LOG_LINE = re.compile(r"^\d{4}\D\d\d\D\d\d \d\d\D\d\d\D\d\d (-?\d+)$")
+
+
+PEERS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "loopback_peers.py")
+
+
+def slow_host(delay):
+    """Loopback answers echo requests only after `delay` seconds, or never (None)."""
+    def prepare(program):
+        setup = "echo 1 > /proc/sys/net/ipv4/icmp_echo_ignore_all || exit 98; "
+        if delay is not None:
+            setup += f'python3 "{PEERS}" echo {delay} & '
+        program.namespace_setup = setup
+    return prepare
+
+
+def silent_name_server(program):
+    """The only name server, on 127.0.0.1, reads every query and never answers."""
+    files = {"resolv.conf": "nameserver 127.0.0.1\n", "nsswitch.conf": "hosts: dns\n"}
+    for name, text in files.items():
+        with open(os.path.join(program.folder, name), "w") as file:
+            file.write(text)
+    program.private_mounts = True
+    program.namespace_setup = "".join(f'mount --bind "{program.folder}/{name}" /etc/{name} || exit 97; '
+                                      for name in files) + f'python3 "{PEERS}" dns & '
+
+
+def log_values(log):
+    values = [LOG_LINE.match(line) for line in read_lines(log) if line]
+    if any(v is None for v in values):
+        raise Failure(f"a line of {log} is not laid out as a log line")
+    return [int(v.group(1)) for v in values]
+
+
+# While a probe waits, the window still answers its user within this time.
+LIVE = 0.3
 
 
 class Suite:
@@ -577,33 +621,127 @@ class Suite:
                 raise Failure("the chart picture was not written at exit")
 
     def case_close_without_log_folder(self):
+        # "&Close" in the first minute, before a probe has made the log folder:
+        # the export makes it, as an append does, and the program ends.
+        with Session(self, "close-first-minute") as s:
+            s.started()
+            s.restore("&Restaurar")
+            s.switch_page("alt+t")
+            s.type_text("primer minuto")
+            s.hide("Esc")
+            s.choose(MENU_TEXTS.index("&Close"))
+            code = s.program.wait_exit(15)
+            if code != 0:
+                raise Failure(f"the program ended with {code}")
+            if os.path.exists(today_log(s.program)):
+                raise Failure("a probe ran: the case no longer shows the first minute")
+            picture = os.path.join(s.program.log_folder, datetime.date.today().strftime("%Y%m%d") + ".jpg")
+            if not jpeg_size(picture):
+                raise Failure("the chart picture was not written at exit")
+            with open(s.program.notes_path, "rb") as file:
+                if b"primer minuto" not in file.read():
+                    raise Failure("the notes were not saved at exit")
+
+    def check_error_box_off_task_bar(self, s, box, task_bar_before, state):
+        """The box belongs to the window and has no task-bar button of its own."""
+        props = self.desktop.run("xprop", "-id", str(box), "_NET_WM_STATE", "WM_TRANSIENT_FOR")
+        if "_NET_WM_STATE_SKIP_TASKBAR" not in props:
+            raise Failure(f"the error box ({state} window) does not skip the task bar: {props}")
+        owner = re.search(r"window id # (0x[0-9a-f]+)", props)
+        if not owner or int(owner.group(1), 16) != s.window:
+            raise Failure(f"the error box ({state} window) is not transient for the window: {props}")
+        if self.tray == "xembed":
+            self.desktop.screenshot(os.path.join(self.work, f"task-bar-error-box-{state}.png"),
+                                    (0, TASK_BUTTONS[1], Desktop.WIDTH, TASK_BUTTONS[3]))
+            if changed_fraction(task_bar_before, self.desktop.gray(self.task_bar_box(state))) > 0.01:
+                raise Failure(f"a task-bar button came with the error box ({state} window)")
+
+    def task_bar_box(self, state):
+        # While the window shows, its own button is there; a second one may not come.
+        if state == "hidden":
+            return TASK_BUTTONS
+        x, y, w, h = TASK_BUTTONS
+        return SECOND_TASK_BUTTON_ON, y, x + w - SECOND_TASK_BUTTON_ON, h
+
+    def close_error_box(self, s, box):
+        self.desktop.xdotool("windowactivate", "--sync", box)
+        s.keys("Return")
+        wait_for(lambda: not s.error_box(), "the error box to close")
+
+    def case_close_when_the_picture_fails(self):
         original = b"nota guardada\r\n"
 
         def prepare(program):
             with open(program.notes_path, "wb") as file:
                 file.write(original)
+            # A folder where the picture belongs: no export can write it.
+            os.makedirs(os.path.join(program.log_folder, datetime.date.today().strftime("%Y%m%d") + ".jpg"))
 
         with Session(self, "close-fails", prepare) as s:
             s.started()
-            s.restore(s.icon_restore)
+            s.restore("&Restaurar")
+            # The task bar shows the window's own button.
+            time.sleep(NOTHING_FOLLOWS)
+            before = self.desktop.settled_gray(self.task_bar_box("shown"), "the task bar")
+            s.keys("alt+g")
+            box = wait_for(s.error_box, "the error box over the window")
+            time.sleep(NOTHING_FOLLOWS)
+            self.check_error_box_off_task_bar(s, box, before, "shown")
+            self.close_error_box(s, box)
+
             s.switch_page("alt+t")
             s.type_text("sin guardar")
             s.hide("Esc")
+            # The window's button has gone from the task bar.
+            time.sleep(NOTHING_FOLLOWS)
+            before = self.desktop.settled_gray(self.task_bar_box("hidden"), "the task bar")
             s.choose(MENU_TEXTS.index("&Close"))
             box = wait_for(s.error_box, "the error box")
             time.sleep(NOTHING_FOLLOWS)
             boxes = [w for w, info in s.small_mapped_windows() if info.width >= 180]
             if len(boxes) != 1:
                 raise Failure(f"{len(boxes)} boxes open instead of one")
-            self.desktop.xdotool("windowactivate", "--sync", box)
-            s.keys("Return")
-            wait_for(lambda: not s.error_box(), "the error box to close")
+            self.check_error_box_off_task_bar(s, box, before, "hidden")
+            self.close_error_box(s, box)
             time.sleep(NOTHING_FOLLOWS)
             if not s.program.running():
                 raise Failure("the program ended although the picture could not be written")
             with open(s.program.notes_path, "rb") as file:
                 if file.read() != original:
                     raise Failure("the notes file changed")
+
+    def case_calendar_paging(self):
+        # The month arrow moves the selection to the same day of the next month
+        # and loads it; a letter typed on the calendar is an accelerator.
+        def prepare(program):
+            os.makedirs(program.log_folder)
+            with open(os.path.join(program.log_folder, "20131109.log"), "wb") as file:
+                for minute in range(0, 600, 5):
+                    value = 20 + (minute * 7) % 90
+                    file.write(f"2013/11/09 {minute // 60:02}:{minute % 60:02}:00 {value}\r\n".encode())
+
+        with Session(self, "calendar-paging", prepare) as s:
+            s.started()
+            s.restore("&Restaurar")
+            x, y = s.at_page((0, 0))
+            chart_box = (x + CHART[0], y + CHART[1], CHART[2], CHART[3])
+            before = self.desktop.gray(chart_box)
+            # The calendar shows October 2013 with the 9th selected.
+            self.desktop.xdotool("mousemove", x + NEXT_MONTH[0], y + NEXT_MONTH[1], "click", "1")
+            self.desktop.settled_gray(chart_box, "the chart to show 9 November 2013", changed_from=before)
+            # A click on the day selected gives the calendar the focus; "g"
+            # typed there then saves the picture of the day the chart shows.
+            calendar = (x + CALENDAR[0], y + CALENDAR[1], CALENDAR[2], CALENDAR[3])
+            selected = selection_box(self.desktop.pixels(calendar), calendar[2], calendar[3])
+            self.desktop.xdotool("mousemove", calendar[0] + selected[0] + selected[2] // 2,
+                                 calendar[1] + selected[1] + selected[3] // 2, "click", "1")
+            time.sleep(NOTHING_FOLLOWS)
+            self.desktop.screenshot(os.path.join(self.work, "calendar-paged.png"), s.window_box())
+            s.keys("g")
+            picture = os.path.join(s.program.log_folder, "20131109.jpg")
+            wait_for(lambda: os.path.exists(picture) and jpeg_size(picture), "the picture of 9 November 2013")
+            if not s.mapped(s.window) or not s.program.running():
+                raise Failure("the window went away")
 
     def case_sigterm(self):
         with Session(self, "sigterm") as s:
@@ -619,12 +757,171 @@ class Suite:
                 if b"antes de la senal" not in file.read():
                     raise Failure("the notes typed before SIGTERM were not saved")
 
+    def case_single_instance(self):
+        # A second start of the same files hands over to the running copy:
+        # its window comes back, the second ends with 0, no second tray icon
+        # and no second writer of the log. A copy killed with SIGKILL leaves
+        # its lock behind, and that does not block the next start.
+        def tray_icons(*programs):
+            return [icon for program in programs
+                    for icon in self.desktop.windows(pid=program.pid, width=(1, 64), height=(1, 64))]
+
+        with Session(self, "single-instance") as s:
+            s.started()
+            s.restore("double click")
+            s.switch_page("alt+c")
+            s.set_field(HOST_FIELD, "127.0.0.1")
+            s.set_field(INTERVAL_FIELD, "1")
+            s.hide("Esc")
+            log = today_log(s.program)
+            wait_for(lambda: len([l for l in read_lines(log) if l]) >= 2, "probes in the log", timeout=15)
+
+            second = Program(self.desktop, s.program.executable, s.program.folder)
+            second.output = os.path.join(s.program.folder, "second-output.log")
+            second.start()
+            icons = []
+            deadline = time.monotonic() + 15
+            while second.running() and time.monotonic() < deadline:
+                icons.append(len(tray_icons(s.program, second)))
+                time.sleep(0.05)
+            if second.running():
+                second.stop()
+                raise Failure("the second start kept running beside the first")
+            if second.wait_exit() != 0:
+                raise Failure(f"the second start ended with {second.process.returncode}")
+            s.window_shown()
+            if not s.program.running():
+                raise Failure("the first copy ended")
+            if max(icons, default=0) > 1:
+                raise Failure(f"{max(icons)} tray icons while the second start ran")
+            s.hide("Esc")
+            wait_for(lambda: len(tray_icons(s.program)) == 1, "the first copy's tray icon", timeout=5)
+            # One writer: at a 1 s interval, never two lines in one second.
+            time.sleep(3)
+            stamps = [l[:19] for l in read_lines(log) if l]
+            if len(stamps) != len(set(stamps)):
+                raise Failure(f"doubled lines in {log}: {stamps}")
+
+            s.program.process.kill()
+            s.program.process.wait()
+            lock = os.path.join(s.program.folder, "kestova.lock")
+            if not os.path.exists(lock):
+                raise Failure("the killed copy left no lock behind to test with")
+        with Session(self, "single-instance") as again:
+            again.started()
+            time.sleep(1)
+            if not again.program.running():
+                raise Failure("the start after a killed copy did not keep running")
+
+    # -- the window while a probe waits -------------------------------------
+    def into_a_wait(self, log, offset):
+        """Returns `offset` seconds after the next log line: inside the wait of the next cycle."""
+        count = len(log_values(log))
+        wait_for(lambda: len(log_values(log)) > count, "the next cycle's log line", timeout=40, interval=0.01)
+        time.sleep(offset)
+
+    def menu_latency(self, s):
+        """Seconds from a right-click on the icon to its menu on screen; the menu is closed again."""
+        time.sleep(max(0.0, RIGHT_CLICK_GAP - (time.monotonic() - s.last_right_click),
+                       AFTER_HIDE - (time.monotonic() - s.last_hide)))
+        # The menu is the program's own window on this tray. One search per
+        # look, so that looking costs little of the time measured.
+        def shown():
+            out = self.desktop.run("xdotool", "search", "--onlyvisible", "--pid", str(s.program.pid), check=False)
+            return {int(w) for w in out.split()}
+
+        before = shown()
+        x, y = s.icon_point()
+        self.desktop.xdotool("mousemove", x, y)
+        began = time.monotonic()
+        self.desktop.xdotool("click", "3")
+        s.last_right_click = began
+
+        def menu():
+            return next(iter(shown() - before - {s.window}), None)
+
+        window = wait_for(menu, "the tray menu to open", timeout=40, interval=0.01)
+        took = time.monotonic() - began
+        s.keys("Escape")
+        wait_for(lambda: not s.mapped(window), "the tray menu to close", timeout=40)
+        return took
+
+    def live_while_probing(self, s, host, offset, expected):
+        """Drives the window while probes of `host` wait; returns the worst latencies and the log's values."""
+        s.started()
+        s.restore("double click")
+        s.switch_page("alt+c")
+        s.set_field(HOST_FIELD, host)
+        s.set_field(INTERVAL_FIELD, "1")
+        log = today_log(s.program)
+        first = time.monotonic()
+        wait_for(lambda: len(log_values(log)) >= 2, "the first cycles' log lines", timeout=40)
+        worst = {"menu": 0.0, "Esc": 0.0}
+        s.switch_page("alt+t")
+        s.keys("ctrl+End")
+        self.into_a_wait(log, offset)
+        s.type_text(" tecleado")
+        for _ in range(3):
+            self.into_a_wait(log, offset)
+            began = time.monotonic()
+            s.keys("Escape")
+            wait_for(lambda: not s.mapped(s.window), "the window to hide", timeout=40, interval=0.01)
+            worst["Esc"] = max(worst["Esc"], time.monotonic() - began)
+            s.last_hide = time.monotonic()
+            self.into_a_wait(log, offset)
+            worst["menu"] = max(worst["menu"], self.menu_latency(s))
+            s.restore("double click")
+        print(f"note: {self.tray} {host}: worst wait for the menu {worst['menu'] * 1000:.0f} ms, "
+              f"for Esc {worst['Esc'] * 1000:.0f} ms", flush=True)
+        s.hide("Esc")
+        # The menu opens, and "&Close" is clicked once the next probe waits.
+        _, box = s.open_menu()
+        rows = self.desktop.gray(box)
+        top, bottom = MenuLayout(rows).items[MENU_TEXTS.index("&Close")]
+        self.desktop.xdotool("mousemove", box[0] + box[2] // 2, box[1] + (top + bottom) // 2)
+        band = (box[0], box[1] + top, box[2], bottom - top + 1)
+        wait_for(lambda: changed_fraction(rows[top:bottom + 1], self.desktop.gray(band)) > 0.05,
+                 "the menu item to light up under the pointer", timeout=40)
+        self.into_a_wait(log, offset)
+        self.desktop.xdotool("click", "1")
+        began = time.monotonic()
+        code = s.program.wait_exit(40)
+        worst["&Close"] = time.monotonic() - began
+        if code != 0:
+            raise Failure(f"the program ended with {code}")
+        span = time.monotonic() - first
+        values = log_values(log)
+        print(f"note: {self.tray} {host}: \"&Close\" ended it after {worst['&Close']:.2f} s; "
+              f"{len(values)} log lines in {span:.0f} s, {min(values)} to {max(values)} ms", flush=True)
+        if worst["menu"] > LIVE or worst["Esc"] > LIVE:
+            raise Failure(f"the window froze while a probe waited: {worst}")
+        if worst["&Close"] > 2.0:
+            raise Failure(f"\"&Close\" took {worst['&Close']:.2f} s to end the program")
+        # One line per cycle, at most one cycle a second, each with the probe's value.
+        if len(values) > span + 2:
+            raise Failure(f"{len(values)} log lines in {span:.0f} s: more than one per cycle")
+        wrong = [v for v in values if not expected(v)]
+        if wrong:
+            raise Failure(f"log values {wrong} are not what the probe measured")
+        with open(s.program.notes_path, "rb") as file:
+            if b" tecleado" not in file.read():
+                raise Failure("what was typed while a probe waited is not in the notes")
+
+    def case_slow_host(self):
+        with Session(self, "slow-host", slow_host(0.9)) as s:
+            self.live_while_probing(s, "127.0.0.1", 0.2, lambda ms: 880 <= ms < 1000)
+
+    def case_silent_name_server(self):
+        with Session(self, "silent-dns", silent_name_server) as s:
+            self.live_while_probing(s, "unanswered.invalid", 1.2, lambda ms: ms == -1)
+
     def run(self):
         cases = [self.case_start, self.case_menu, self.case_restore_and_hide, self.case_restore_to_front,
-                 self.case_notes_and_close,
-                 self.case_close_without_log_folder, self.case_tray_restart]
+                 self.case_notes_and_close, self.case_close_without_log_folder,
+                 self.case_close_when_the_picture_fails, self.case_calendar_paging, self.case_tray_restart]
         if self.tray == "xembed":  # the same on both trays: run once
-            cases += [self.case_probing, self.case_calendar, self.case_sigterm]
+            cases += [self.case_probing, self.case_calendar, self.case_sigterm, self.case_single_instance,
+                      self.case_slow_host, self.case_silent_name_server]
         with Desktop(self.tray, self.work) as self.desktop:
             for case in cases:
                 name = case.__name__[len("case_"):]

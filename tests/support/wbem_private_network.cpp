@@ -5,10 +5,12 @@
 #include <net/if.h>
 #include <sched.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 namespace kestova::test {
@@ -49,6 +51,18 @@ bool BringUpLoopback() {
     return ok;
 }
 
+// Lays a file holding `text` over `path`, in the child's own mount namespace.
+bool ReplaceFile(const std::string& path, const std::string& text) {
+    char temporary[] = "/tmp/kestova-replaced-XXXXXX";
+    const int descriptor = ::mkstemp(temporary);
+    if (descriptor < 0) return false;
+    const bool written = WriteAll(descriptor, text);
+    ::close(descriptor);
+    const bool mounted = written && ::mount(temporary, path.c_str(), nullptr, MS_BIND, nullptr) == 0;
+    ::unlink(temporary);  // the mount keeps the file for as long as it stands
+    return mounted;
+}
+
 // The child's side: set up, run, report. Never returns.
 [[noreturn]] void RunChild(int report, const PrivateNetwork& network,
                            const std::function<std::string()>& body) {
@@ -64,6 +78,12 @@ bool BringUpLoopback() {
     if (network.PingGroupRange &&
         !WriteSetting("/proc/sys/net/ipv4/ping_group_range", *network.PingGroupRange))
         fail("ping_group_range cannot be set");
+    if (!network.ReplacedFiles.empty()) {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            fail("no private mount namespace");
+        for (const auto& [path, text] : network.ReplacedFiles)
+            if (!ReplaceFile(path, text)) fail("cannot lay a file over " + path);
+    }
     if (network.AsNobody) {
         const gid_t nobody = 65534;
         if (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0)

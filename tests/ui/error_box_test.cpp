@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
+#include <QWindow>
 
 #include <stdexcept>
 
@@ -98,6 +99,44 @@ TEST(ErrorBoxTest, RealBoxIsACriticalMessageWithOkAndKeepsTimersRunning) {
     EXPECT_EQ(icon, QMessageBox::Critical);
     ASSERT_EQ(buttons.size(), 1);
     EXPECT_GE(ticksWhileOpen, 3);
+}
+
+// The box belongs to the window, whether the window is shown or hidden: it is
+// transient for it, so it has no task-bar button of its own.
+TEST(ErrorBoxTest, RealBoxBelongsToTheWindowShownOrHidden) {
+    QWidget window;
+    window.resize(300, 200);
+    window.winId();
+    SetErrorBoxOwner(&window);
+    for (const bool shown : {false, true}) {
+        window.setVisible(shown);
+        QWidget* parent = nullptr;
+        const QWindow* transientParent = nullptr;
+        QTimer::singleShot(20, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) return;
+            parent = box->parentWidget();
+            transientParent = box->windowHandle() ? box->windowHandle()->transientParent() : nullptr;
+            box->button(QMessageBox::Ok)->click();
+        });
+        ShowErrorBox("Stream write error");
+        EXPECT_EQ(parent, &window) << "shown: " << shown;
+        EXPECT_EQ(transientParent, window.windowHandle()) << "shown: " << shown;
+    }
+    SetErrorBoxOwner(nullptr);
+}
+
+// A window that goes while its box is open takes the box with it; the box's
+// own end must not free it a second time.
+TEST(ErrorBoxTest, AWindowDestroyedWhileItsBoxIsOpenTakesTheBoxAlong) {
+    auto* window = new QWidget;
+    SetErrorBoxOwner(window);
+    QTimer::singleShot(20, [window] {
+        if (QApplication::activeModalWidget()) delete window;
+    });
+    ShowErrorBox("Stream write error");
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    SetErrorBoxOwner(nullptr);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QImage>
 #include <QPushButton>
+#include <QToolButton>
 
 namespace kestova::test {
 namespace {
@@ -40,6 +41,28 @@ TEST_F(Form2ChartPageTest, TheCalendarLoadsThePickedDayAndUpdateGraphToday) {
     form.btnUpdateGraph->click();
     EXPECT_EQ(form.Series1->Count(), 2);
     EXPECT_EQ(form.ChartDay(), QDate(2013, 10, 14));
+}
+
+// A click on a month arrow moves the selection with the month and loads the
+// day then selected, so the chart and the calendar agree.
+TEST_F(Form2ChartPageTest, TheMonthArrowsLoadTheDayTheyPageTo) {
+    WriteDayLog(QDate(2013, 11, 9), 4);
+    WriteDayLog(QDate(2013, 9, 9), 6);
+    TForm2& form = ShownAndActive();
+    auto* next = form.MonthCalendar1->findChild<QToolButton*>("qt_calendar_nextmonth");
+    auto* previous = form.MonthCalendar1->findChild<QToolButton*>("qt_calendar_prevmonth");
+    ASSERT_TRUE(next && previous);
+    QTest::mouseClick(next, Qt::LeftButton);
+    Settle();
+    EXPECT_EQ(form.MonthCalendar1->Date(), QDate(2013, 11, 9));
+    EXPECT_EQ(form.ChartDay(), QDate(2013, 11, 9));
+    EXPECT_EQ(form.Series1->Count(), 4);
+    QTest::mouseClick(previous, Qt::LeftButton);
+    QTest::mouseClick(previous, Qt::LeftButton);
+    Settle();
+    EXPECT_EQ(form.ChartDay(), QDate(2013, 9, 9));
+    EXPECT_EQ(form.Series1->Count(), 6);
+    EXPECT_TRUE(errorBoxes.isEmpty());
 }
 
 TEST_F(Form2ChartPageTest, TheExportIsNamedAfterTheDayTheChartShows) {
@@ -84,15 +107,25 @@ TEST_F(Form2ChartPageTest, ThePictureFollowsTheChartsWidthAndKeepsItsHeight) {
     EXPECT_TRUE(errorBoxes.isEmpty());
 }
 
-TEST_F(Form2ChartPageTest, WithoutALogFolderTheExportFailsAndCreatesNothing) {
+// Before the first probe there is no log folder: the export makes it, as
+// an append does.
+TEST_F(Form2ChartPageTest, WithoutALogFolderTheExportMakesIt) {
+    TForm2& form = ShownAndActive();
+    form.ActionGrabarGrafico->trigger();
+    EXPECT_TRUE(errorBoxes.isEmpty()) << errorBoxes.join(u'|').toStdString();
+    EXPECT_TRUE(QFileInfo(LogFolder()).isDir());
+    EXPECT_TRUE(ReadBytes(Picture("20131014")).startsWith("\xFF\xD8"));
+}
+
+// A folder that cannot be made (a file has its name) fails as the picture.
+TEST_F(Form2ChartPageTest, WhenTheLogFolderCannotBeMadeTheExportFails) {
+    WriteBytes(LogFolder(), "a file, not a folder");
     TForm2& form = ShownAndActive();
     form.ActionGrabarGrafico->trigger();
     ASSERT_EQ(errorBoxes.size(), 1);
-    EXPECT_TRUE(
-        errorBoxes[0].startsWith(QStringLiteral("Cannot create file \"%1\". ").arg(Picture("20131014"))))
-        << errorBoxes[0].toStdString();
-    EXPECT_TRUE(errorBoxes[0].endsWith('.'));
-    EXPECT_FALSE(QFileInfo::exists(LogFolder()));
+    EXPECT_EQ(errorBoxes[0],
+              QStringLiteral("Cannot create file \"%1\". Not a directory.").arg(Picture("20131014")));
+    EXPECT_EQ(ReadBytes(LogFolder()), "a file, not a folder");
 }
 
 TEST_F(Form2ChartPageTest, APictureHeldByAnotherProgramStaysAsItWas) {

@@ -7,6 +7,7 @@
 #include "tests/ui/stand_in_service.h"
 #include "ui/error_box.h"
 #include "ui/form2.h"
+#include "ui/notes_field.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>

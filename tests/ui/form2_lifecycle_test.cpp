@@ -151,12 +151,14 @@ TEST_F(Form2LifecycleTest, AWindowMinimisedIntoTheTrayComesBackMinimised) {
 
 TEST_F(Form2LifecycleTest, AFailingExportStopsTheExitWithTheTimerStoppedUntilTheNextShowing) {
     WriteBytes(NotesPath(), "antes\r\n");
+    // A file where the log folder belongs: the picture cannot be written.
+    WriteBytes(LogFolder(), "");
     TForm2& form = Started();
     form.SetNotesText(QStringLiteral("después"));
     bool quitRequested = false;
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, [&] { quitRequested = true; });
 
-    form.Close1->trigger();  // no LOG folder: the picture cannot be written
+    form.Close1->trigger();
     Settle();
     ASSERT_EQ(errorBoxes.size(), 1);
     EXPECT_TRUE(
@@ -166,7 +168,7 @@ TEST_F(Form2LifecycleTest, AFailingExportStopsTheExitWithTheTimerStoppedUntilThe
     EXPECT_FALSE(form.Timer1->Enabled());
     EXPECT_FALSE(form.isVisible());
     EXPECT_TRUE(form.TrayIcon1->Visible());
-    EXPECT_FALSE(QFileInfo::exists(LogFolder()));
+    EXPECT_FALSE(QFileInfo(LogFolder()).isDir());
 
     // "&Close" again runs the whole sequence again.
     form.Close1->trigger();
@@ -191,6 +193,19 @@ TEST_F(Form2LifecycleTest, ASuccessfulCloseWritesPictureAndNotesAndQuits) {
     EXPECT_EQ(ReadBytes(NotesPath()), "\r\n");
     EXPECT_TRUE(ReadBytes(LogFolder() + QStringLiteral("/20131014.jpg")).startsWith("\xFF\xD8"));
     EXPECT_FALSE(form.Timer1->Enabled());
+}
+
+// "&Close" in the program's first minute, before any probe made the log
+// folder: the export makes it and the program ends.
+TEST_F(Form2LifecycleTest, ACloseBeforeTheFirstProbeMakesTheLogFolderAndQuits) {
+    TForm2& form = Started();
+    form.SetNotesText(QStringLiteral("primera"));
+    QTimer::singleShot(0, &form, [&] { form.Close1->trigger(); });
+    QTimer::singleShot(5000, qApp, [] { QCoreApplication::exit(99); });
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_TRUE(errorBoxes.isEmpty()) << errorBoxes.join(u'|').toStdString();
+    EXPECT_TRUE(ReadBytes(LogFolder() + QStringLiteral("/20131014.jpg")).startsWith("\xFF\xD8"));
+    EXPECT_EQ(ReadBytes(NotesPath()), "primera");
 }
 
 TEST_F(Form2LifecycleTest, ACloseRequestIsRefusedAndHides) {

@@ -1,5 +1,6 @@
 // Moving between the pages with the buttons and from the keyboard.
 
+#include "platform/widgets/month_calendar.h"
 #include "platform/widgets/timer.h"
 #include "tests/ui/form2_fixture.h"
 #include "ui/page_control.h"
@@ -130,6 +131,20 @@ TEST_F(Form2NavigationTest, PlainLettersActAsAcceleratorsOnlyWhileAButtonHasTheF
     QTest::keyClick(form.mmTODO, Qt::Key_V);
     EXPECT_EQ(Page(), 2);
     EXPECT_EQ(form.NotesText(), "v\r\n");
+}
+
+// The calendar takes no typed characters either: a letter typed on it is the
+// accelerator, and nothing typed there changes the day or opens a box.
+TEST_F(Form2NavigationTest, PlainLettersOnTheCalendarActAsAccelerators) {
+    TForm2& form = ShownAndActive();
+    QWidget* grid = form.MonthCalendar1->DayGrid();
+    grid->setFocus();
+    QTest::keyClicks(grid, "1x");
+    EXPECT_EQ(Page(), 0);
+    EXPECT_EQ(form.MonthCalendar1->Date(), QDate(2013, 10, 9));
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    QTest::keyClick(grid, Qt::Key_C);
+    EXPECT_EQ(Page(), 1);
 }
 
 TEST_F(Form2NavigationTest, HidingAndRestoringKeepsThePage) {

@@ -7,6 +7,8 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QPlainTextEdit>
 
 namespace kestova::test {
@@ -75,6 +77,54 @@ TEST_F(Form2NotesPageTest, TypedLinesSaveWithCrLf) {
     EXPECT_EQ(form.NotesText(), "uno\r\ndos\r\ntres\r\n");
     form.SaveNotes();
     EXPECT_EQ(ReadBytes(NotesPath()), "uno\r\ndos\r\ntres\r\n");
+}
+
+TEST_F(Form2NotesPageTest, AnEditKeepsTheCharactersTheUserDidNotType) {
+    // A paragraph separator, a line separator and two characters at which
+    // the text field would end a paragraph of its own accord.
+    const QString notes = QStringLiteral("uno\u2029dos\u2028tres\uFDD0\uFDD1cuatro\r\n");
+    WriteBytes(NotesPath(), notes.toUtf8());
+    TForm2& form = ShownAndActive();
+    form.PageControl1->SetActivePageIndex(2);
+    form.mmTODO->setFocus();
+    // They stay inside their line, as characters of it.
+    EXPECT_EQ(form.mmTODO->document()->blockCount(), 2);
+
+    const auto typeAt = [&](int position, const QString& typed) {
+        QTextCursor cursor = form.mmTODO->textCursor();
+        cursor.setPosition(position);
+        form.mmTODO->setTextCursor(cursor);
+        QTest::keyClicks(form.mmTODO, typed);
+    };
+    // Typed next to them, a character is what was typed, "¶" included.
+    typeAt(4, QStringLiteral("Z\u00B6"));
+    form.mmTODO->moveCursor(QTextCursor::End);
+    QTest::keyClicks(form.mmTODO, QStringLiteral("cinco"));
+    // Deleted and brought back, one is itself again.
+    typeAt(16, QString());
+    QTest::keyClick(form.mmTODO, Qt::Key_Backspace);
+    QTest::keyClick(form.mmTODO, Qt::Key_Z, Qt::ControlModifier);
+
+    const QString edited = QStringLiteral("uno\u2029Z\u00B6dos\u2028tres\uFDD0\uFDD1cuatro\r\ncinco");
+    EXPECT_EQ(form.NotesText(), edited);
+    form.SaveNotes();
+    EXPECT_EQ(ReadBytes(NotesPath()), edited.toUtf8());
+}
+
+TEST_F(Form2NotesPageTest, CopyAndPasteKeepThemToo) {
+    WriteBytes(NotesPath(), QStringLiteral("a\u2029b").toUtf8());
+    TForm2& form = ShownAndActive();
+    form.PageControl1->SetActivePageIndex(2);
+    form.mmTODO->setFocus();
+    QTest::keyClick(form.mmTODO, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(form.mmTODO, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("a\u2029b"));
+    form.mmTODO->moveCursor(QTextCursor::End);
+    QTest::keyClick(form.mmTODO, Qt::Key_V, Qt::ControlModifier);
+    // Pasted from elsewhere, with a line break.
+    QGuiApplication::clipboard()->setText(QStringLiteral("\nx\uFDD0y"));
+    QTest::keyClick(form.mmTODO, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(form.NotesText(), QStringLiteral("a\u2029ba\u2029b\r\nx\uFDD0y"));
 }
 
 TEST_F(Form2NotesPageTest, ANotesFileThatCannotBeLoadedIsNeverOverwritten) {

@@ -1,9 +1,11 @@
 #include "ui/session_end.h"
 
 #include "core/errors.h"
+#include "ui/error_box.h"
 
 #include <gtest/gtest.h>
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QTimer>
 
 #include <poll.h>
@@ -13,23 +15,39 @@
 
 namespace {
 
-// What a child with a watcher did: how often onEnd ran, and how it ended.
+// What a child with a watcher did: how often onEnd ran, what its error
+// boxes said, and how it ended.
 struct ChildOutcome {
     int endsRun = 0;
+    std::string errorBoxes;
     bool exitedNormally = false;
     int exitCode = -1;
 };
 
+// How the child's onEnd ends.
+enum class OnEnd { Succeeds, Throws, ThrowsAndTheBoxStaysOpen };
+
 // Forks a child that runs the application's loop with a watcher whose onEnd
-// writes one byte to a pipe (and throws when asked to). Once the child's
-// loop runs, the parent sends it the given signals (toSend).
-ChildOutcome RunChild(std::initializer_list<int> toSend, bool onEndThrows = false) {
-    int ready[2], ends[2];
-    if (pipe(ready) != 0 || pipe(ends) != 0) ADD_FAILURE() << "no pipe";
+// writes one byte to a pipe (and throws when asked to; the error box's text
+// then goes to another pipe, and the box stays open in a loop of its own
+// when asked to). Once the child's loop runs, the parent sends it the given
+// signals (toSend), the ones of afterTheBox once the box is open.
+ChildOutcome RunChild(std::initializer_list<int> toSend, OnEnd how = OnEnd::Succeeds,
+                      std::initializer_list<int> afterTheBox = {}) {
+    const bool onEndThrows = how != OnEnd::Succeeds;
+    int ready[2], ends[2], boxes[2];
+    if (pipe(ready) != 0 || pipe(ends) != 0 || pipe(boxes) != 0) ADD_FAILURE() << "no pipe";
     const pid_t child = fork();
     if (child == 0) {
         close(ready[0]);
         close(ends[0]);
+        close(boxes[0]);
+        kestova::SetErrorBoxPresenter([&](const QString& text) {
+            const QByteArray bytes = text.toUtf8() + '\n';
+            [[maybe_unused]] auto written = write(boxes[1], bytes.constData(), bytes.size());
+            // As the real box: a nested loop until the box is closed.
+            if (how == OnEnd::ThrowsAndTheBoxStaysOpen) QEventLoop().exec();
+        });
         SessionEndWatcher watcher([&] {
             const char byte = 'e';
             [[maybe_unused]] auto written = write(ends[1], &byte, 1);
@@ -44,12 +62,18 @@ ChildOutcome RunChild(std::initializer_list<int> toSend, bool onEndThrows = fals
     }
     close(ready[1]);
     close(ends[1]);
+    close(boxes[1]);
     ChildOutcome outcome;
     pollfd readyPoll{ready[0], POLLIN, 0};
     if (poll(&readyPoll, 1, 10000) == 1) {
         char byte;
         [[maybe_unused]] auto got = read(ready[0], &byte, 1);
         for (int signal : toSend) kill(child, signal);
+        if (afterTheBox.size() > 0) {
+            pollfd boxPoll{boxes[0], POLLIN, 0};
+            if (poll(&boxPoll, 1, 10000) != 1) ADD_FAILURE() << "no error box in the child";
+            for (int signal : afterTheBox) kill(child, signal);
+        }
     } else {
         ADD_FAILURE() << "the child's event loop did not start";
         kill(child, SIGKILL);
@@ -58,8 +82,10 @@ ChildOutcome RunChild(std::initializer_list<int> toSend, bool onEndThrows = fals
     waitpid(child, &status, 0);
     char bytes[8];
     for (ssize_t got; (got = read(ends[0], bytes, sizeof bytes)) > 0;) outcome.endsRun += int(got);
+    for (ssize_t got; (got = read(boxes[0], bytes, sizeof bytes)) > 0;) outcome.errorBoxes.append(bytes, got);
     close(ready[0]);
     close(ends[0]);
+    close(boxes[0]);
     outcome.exitedNormally = WIFEXITED(status);
     outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
     return outcome;
@@ -80,10 +106,22 @@ TEST(SessionEndWatcherTest, SignalsInQuickSuccessionStillRunOnEndOnce) {
     EXPECT_EQ(outcome.endsRun, 1);
 }
 
-TEST(SessionEndWatcherTest, AFailingOnEndStillEndsTheProcessWithZero) {
-    const ChildOutcome outcome = RunChild({SIGTERM}, /*onEndThrows=*/true);
+// The failure shows in the error box, as any other does, and the process
+// still ends with 0 once the box is closed.
+TEST(SessionEndWatcherTest, AFailingOnEndShowsTheErrorBoxAndStillEndsWithZero) {
+    const ChildOutcome outcome = RunChild({SIGTERM}, OnEnd::Throws);
     EXPECT_EQ(outcome.exitCode, 0);
     EXPECT_EQ(outcome.endsRun, 1);
+    EXPECT_EQ(outcome.errorBoxes, "Stream write error.\n");
+}
+
+// A box nobody closes does not hold the process: the next signal ends it.
+TEST(SessionEndWatcherTest, ASecondSignalEndsTheProcessWhileTheErrorBoxIsOpen) {
+    const ChildOutcome outcome = RunChild({SIGTERM}, OnEnd::ThrowsAndTheBoxStaysOpen, {SIGTERM});
+    EXPECT_TRUE(outcome.exitedNormally);
+    EXPECT_EQ(outcome.exitCode, 0);
+    EXPECT_EQ(outcome.endsRun, 1);
+    EXPECT_EQ(outcome.errorBoxes, "Stream write error.\n");
 }
 
 // The end of the desktop session reaches the program as a quit of the

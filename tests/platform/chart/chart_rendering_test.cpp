@@ -122,7 +122,7 @@ TEST(ChartRendering, DayWithoutPositiveValueStillShowsItsDrops) {
         const Rendering r = Render(points);
         const ChartLayout& l = r.layout;
         double lowest = 0;
-        for (qsizetype i = 0; i < points.size(); ++i) lowest = std::min(lowest, points.Value(i));
+        for (qsizetype i = 0; i < points.Size(); ++i) lowest = std::min(lowest, points.Value(i));
         EXPECT_NEAR(l.YOf(lowest == 0 ? -1 : lowest), l.Plot.bottom() - 10, 1e-9);
         EXPECT_NEAR(l.YOf(0), l.Plot.top() + 10, 1e-9);
         EXPECT_GT(CurvePixelsIn(r.image, r.image.rect()), 0) << "the line shows";
@@ -140,9 +140,9 @@ TEST(ChartRendering, WiderChartGivesWiderPlot) {
 
 ChartPoints DayOf(int count, const std::function<double(int)>& value) {
     ChartPoints points;
-    points.reserve(count);
+    points.Reserve(count);
     const int perMinute = std::max(1, count / 1440);
-    for (int i = 0; i < count; ++i) points.append({value(i), test::MinuteLabel(i, perMinute)});
+    for (int i = 0; i < count; ++i) points.Append(value(i), test::MinuteLabel(i, perMinute));
     return points;
 }
 
@@ -187,9 +187,10 @@ Difference Compare(const QImage& a, const QImage& b, QRect area) {
     return difference;
 }
 
-// The dense curve is drawn from its outline per pixel column rather than
-// segment by segment; the picture must not show it.
-TEST(ChartRendering, DenseCurveLooksLikeEverySegmentStroked) {
+// The curve is drawn from its course reduced per slice of a pixel column
+// rather than segment by segment; the picture must not show it, on a full
+// day nor on one whose points lie pixels apart.
+TEST(ChartRendering, ReducedCurveLooksLikeEverySegmentStroked) {
     for (const Day& day : ComparedDays()) {
         const Rendering exact = Render(day.points, RenderOptions{true});
         const Rendering fast = Render(day.points);

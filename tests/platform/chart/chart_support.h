@@ -17,7 +17,7 @@ inline QString MinuteLabel(int index, int pointsPerMinute = 1) {
 inline ChartPoints PointsOf(std::initializer_list<double> values) {
     ChartPoints points;
     int index = 0;
-    for (double value : values) points.append({value, MinuteLabel(index++)});
+    for (double value : values) points.Append(value, MinuteLabel(index++));
     return points;
 }
 
@@ -25,7 +25,7 @@ inline ChartPoints PointsOf(std::initializer_list<double> values) {
 // few slow replies, reproducible.
 inline ChartPoints NoisyDay(int count) {
     ChartPoints points;
-    points.reserve(count);
+    points.Reserve(count);
     uint32_t state = 12345;
     const int perMinute = std::max(1, count / 1440);
     for (int i = 0; i < count; ++i) {
@@ -34,7 +34,7 @@ inline ChartPoints NoisyDay(int count) {
         double value = 15 + noise + 8 * ((i / (count / 6 + 1)) % 2);
         if ((state >> 8) % 997 == 0) value = -1;
         if ((state >> 8) % 1499 == 0) value = 120;
-        points.append({value, MinuteLabel(i, perMinute)});
+        points.Append(value, MinuteLabel(i, perMinute));
     }
     return points;
 }

@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QWheelEvent>
+#include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -55,6 +57,48 @@ TEST(ChartWidget, BitmapWhileHiddenHasTheChartsSizeAndEncodes) {
     jpeg.CompressionQuality = 95;
     jpeg.Assign(chart.TeeCreateBitmap());
     EXPECT_EQ(QImage::fromData(jpeg.Encode(), "JPEG").size(), QSize(810, 236));
+}
+
+// How many of the aligned 2 x 2 blocks that hold a pixel of the curve hold
+// four equal pixels, and how many blocks hold one at all.
+struct Blocks {
+    int uniform = 0;
+    int all = 0;
+};
+
+Blocks CurveBlocks(const QImage& image) {
+    Blocks blocks;
+    for (int y = 0; y + 1 < image.height(); y += 2)
+        for (int x = 0; x + 1 < image.width(); x += 2) {
+            const QRgb p[] = {image.pixel(x, y), image.pixel(x + 1, y), image.pixel(x, y + 1),
+                              image.pixel(x + 1, y + 1)};
+            if (!std::any_of(std::begin(p), std::end(p), kestova::chart::test::IsCurve)) continue;
+            ++blocks.all;
+            blocks.uniform += p[0] == p[1] && p[0] == p[2] && p[0] == p[3];
+        }
+    return blocks;
+}
+
+// On a screen scaled by 2 the widget paints the curve in device pixels, as
+// its text: not a picture drawn at 1x and blown up, where every 2 x 2 block
+// holds four equal pixels. The saved picture keeps the chart's own size.
+TEST(ChartWidget, AtTwiceTheScaleTheCurveIsDrawnInDevicePixels) {
+    TChart chart;
+    chart.resize(710, 236);
+    for (int count : {5, 1440, 86400}) {
+        chart.Series().Clear();
+        const kestova::chart::ChartPoints day = kestova::chart::test::NoisyDay(count);
+        for (qsizetype i = 0; i < day.Size(); ++i)
+            chart.Series().Add(day.Value(i), day.Label(i), kestova::clTeeColor);
+        QImage screen(chart.size() * 2, QImage::Format_RGB32);
+        screen.setDevicePixelRatio(2);
+        screen.fill(Qt::white);
+        chart.render(&screen);
+        const Blocks blocks = CurveBlocks(screen);
+        EXPECT_GT(blocks.all, 100) << count;
+        EXPECT_LT(blocks.uniform, blocks.all / 2) << count;
+        EXPECT_EQ(chart.TeeCreateBitmap().size(), QSize(710, 236)) << count;
+    }
 }
 
 TEST(ChartWidget, DragRightDownZoomsLeftUpResets) {

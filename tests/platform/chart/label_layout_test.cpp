@@ -42,7 +42,7 @@ TEST(LabelLayout, WritesOnlyLabelsThatDoNotOverlapTheLastWritten) {
 
 TEST(LabelLayout, FullDayAtDesignSizeStartsWithFirstAndNeverOverlaps) {
     ChartPoints day;
-    for (int i = 0; i < 1440; ++i) day.append({20, test::MinuteLabel(i)});
+    for (int i = 0; i < 1440; ++i) day.Append(20, test::MinuteLabel(i));
     const ChartFonts fonts = DefaultChartFonts();
     const ChartLayout layout = LayoutChart(QSize(710, 236), day, {}, fonts);
     const QVector<int> written = WrittenBottomLabels(layout, day, fonts.Labels);
@@ -54,7 +54,7 @@ TEST(LabelLayout, FullDayAtDesignSizeStartsWithFirstAndNeverOverlaps) {
     int smallestGap = 1440, largestGap = 0;
     for (qsizetype k = 0; k < written.size(); ++k) {
         const int i = written[k];
-        const LabelSpan span = SpanOfLabel(layout.XOf(i), metrics.horizontalAdvance(day[i].Label), k == 0);
+        const LabelSpan span = SpanOfLabel(layout.XOf(i), metrics.horizontalAdvance(day.Label(i)), k == 0);
         EXPECT_GE(span.Left, lastRight) << "label " << i;
         lastRight = span.Right;
         if (k > 1) {  // the first label is narrower, so the first gap is shorter

@@ -4,8 +4,10 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLocale>
 #include <QMenu>
+#include <QSpinBox>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -86,14 +88,100 @@ TEST_F(MonthCalendarTest, OnlyLeftClicksPressedAndReleasedInsideCount) {
     EXPECT_TRUE(clicks_.empty());
 }
 
-TEST_F(MonthCalendarTest, ArrowPagesTheMonthFirst) {
-    auto* next = calendar_->findChild<QToolButton*>("qt_calendar_nextmonth");
-    ASSERT_NE(next, nullptr);
-    QTest::mouseClick(next, Qt::LeftButton);
+struct PagingCase {
+    QDate selected;
+    const char* arrow;  // the object name of the header's arrow button
+    QDate after;        // the selection once the month is paged
+};
+
+// The selection pages with the month, to the same day or the month's last
+// day, and the click that paged then reports it.
+TEST_F(MonthCalendarTest, ArrowsMoveTheSelectionToTheSameDayOrTheMonthsLast) {
+    const PagingCase cases[] = {
+        {QDate(2013, 10, 9), "qt_calendar_nextmonth", QDate(2013, 11, 9)},
+        {QDate(2013, 10, 9), "qt_calendar_prevmonth", QDate(2013, 9, 9)},
+        {QDate(2013, 1, 31), "qt_calendar_nextmonth", QDate(2013, 2, 28)},
+        {QDate(2013, 2, 28), "qt_calendar_nextmonth", QDate(2013, 3, 28)},
+        {QDate(2012, 3, 31), "qt_calendar_prevmonth", QDate(2012, 2, 29)},
+        {QDate(2013, 10, 31), "qt_calendar_nextmonth", QDate(2013, 11, 30)},
+        {QDate(2013, 12, 31), "qt_calendar_nextmonth", QDate(2014, 1, 31)},
+        {QDate(2014, 1, 15), "qt_calendar_prevmonth", QDate(2013, 12, 15)},
+    };
+    for (const PagingCase& c : cases) {
+        calendar_->SetDate(c.selected);
+        clicks_.clear();
+        auto* arrow = calendar_->findChild<QToolButton*>(c.arrow);
+        ASSERT_NE(arrow, nullptr);
+        QTest::mouseClick(arrow, Qt::LeftButton);
+        Settle();
+        const std::string label = c.selected.toString(Qt::ISODate).toStdString() + " " + c.arrow;
+        EXPECT_EQ(calendar_->Date(), c.after) << label;
+        EXPECT_EQ(calendar_->yearShown(), c.after.year()) << label;
+        EXPECT_EQ(calendar_->monthShown(), c.after.month()) << label;
+        EXPECT_EQ(clicks_, std::vector<QDate>{c.after}) << label;
+    }
+}
+
+// After paging, the keyboard goes on from the day selected.
+TEST_F(MonthCalendarTest, TheKeyboardMovesOnFromTheDayPagedTo) {
+    calendar_->SetDate(QDate(2013, 1, 31));
+    QTest::mouseClick(calendar_->findChild<QToolButton*>("qt_calendar_nextmonth"), Qt::LeftButton);
     Settle();
-    EXPECT_EQ(calendar_->monthShown(), 11);
-    ASSERT_EQ(clicks_.size(), 1u);
-    EXPECT_EQ(clicks_[0], calendar_->Date());
+    view_->setFocus();
+    QTest::keyClick(view_, Qt::Key_Right);
+    EXPECT_EQ(calendar_->Date(), QDate(2013, 3, 1));
+}
+
+TEST_F(MonthCalendarTest, ChoosingAMonthInTheTitleMovesTheSelectionAndClicks) {
+    calendar_->SetDate(QDate(2013, 10, 31));
+    auto* month = calendar_->findChild<QToolButton*>("qt_calendar_monthbutton");
+    ASSERT_NE(month, nullptr);
+    // The title opens its menu inside the press; pick February in it.
+    QTimer::singleShot(50, [] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu) return;
+        for (QAction* action : menu->actions()) {
+            if (action->data().toInt() == 2)
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+        }
+    });
+    QTest::mouseClick(month, Qt::LeftButton);
+    Settle();
+    EXPECT_EQ(calendar_->Date(), QDate(2013, 2, 28));
+    ASSERT_FALSE(clicks_.empty());
+    EXPECT_EQ(clicks_.back(), QDate(2013, 2, 28));
+}
+
+TEST_F(MonthCalendarTest, ChangingTheYearMovesTheSelection) {
+    calendar_->SetDate(QDate(2012, 2, 29));
+    auto* year = calendar_->findChild<QToolButton*>("qt_calendar_yearbutton");
+    auto* edit = calendar_->findChild<QSpinBox*>("qt_calendar_yearedit");
+    ASSERT_NE(year, nullptr);
+    ASSERT_NE(edit, nullptr);
+
+    // Ended with Enter: the selection moves; no click, as for any key.
+    QTest::mouseClick(year, Qt::LeftButton);
+    Settle();
+    clicks_.clear();
+    edit->selectAll();
+    QTest::keyClicks(edit, "2013");
+    QTest::keyClick(edit, Qt::Key_Return);
+    Settle();
+    EXPECT_EQ(calendar_->Date(), QDate(2013, 2, 28));
+    EXPECT_TRUE(clicks_.empty());
+
+    // Ended with a click elsewhere in the calendar: that click loads the day.
+    QTest::mouseClick(year, Qt::LeftButton);
+    Settle();
+    clicks_.clear();
+    edit->selectAll();
+    QTest::keyClicks(edit, "2016");
+    auto* bar = calendar_->findChild<QWidget*>("qt_calendar_navigationbar");
+    ASSERT_NE(bar, nullptr);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() / 2, 2));
+    Settle();
+    EXPECT_EQ(calendar_->Date(), QDate(2016, 2, 28));
+    EXPECT_EQ(clicks_, std::vector<QDate>{QDate(2016, 2, 28)});
 }
 
 TEST_F(MonthCalendarTest, ClickOnMonthTitleCountsOnce) {
@@ -117,6 +205,42 @@ TEST_F(MonthCalendarTest, KeyboardMovesNeverClick) {
     Settle();
     EXPECT_EQ(calendar_->Date(), QDate(2013, 11, 17));
     EXPECT_TRUE(clicks_.empty());
+}
+
+// A parent that records the keys its children leave to it.
+class KeyRecorder : public QWidget {
+public:
+    QString typed;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override { typed += event->text(); }
+};
+
+// The day grid takes no typed characters: no date-entry box opens, the
+// selection stays, and the keys go on to the parents. Other keys still move.
+TEST(MonthCalendarKeysTest, TypedCharactersGoOnToTheParents) {
+    KeyRecorder parent;
+    auto* calendar = new TMonthCalendar(&parent);
+    calendar->resize(320, 220);
+    parent.resize(340, 240);
+    parent.show();
+    QApplication::setActiveWindow(&parent);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&parent));
+    QWidget* grid = calendar->DayGrid();
+    ASSERT_NE(grid, nullptr);
+    grid->setFocus();
+    QTest::keyClicks(grid, "c1 5");
+    QTest::qWait(20);
+    EXPECT_EQ(parent.typed, "c1 5");
+    EXPECT_EQ(calendar->Date(), QDate(2013, 10, 9));
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    for (QWidget* child : calendar->findChildren<QWidget*>())
+        EXPECT_FALSE(child->isVisible() && child->isWindow()) << child->metaObject()->className();
+
+    QTest::keyClick(grid, Qt::Key_Right);
+    QTest::keyClick(grid, Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(calendar->Date(), QDate(2013, 10, 1));
+    EXPECT_EQ(parent.typed, "c1 5");
 }
 
 int RingPixels(const QImage& image) {

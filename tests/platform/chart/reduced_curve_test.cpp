@@ -1,0 +1,104 @@
+#include "platform/chart/reduced_curve.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace kestova::chart {
+namespace {
+
+constexpr double kQuarterPixel = 4;  // slices per unit
+
+bool AscendsInX(const QVector<QPointF>& polyline) {
+    return std::is_sorted(polyline.begin(), polyline.end(),
+                          [](QPointF a, QPointF b) { return a.x() < b.x(); });
+}
+
+TEST(ReducedCurve, ManyPointsInOneSliceKeepItsFirstLowestHighestAndLast) {
+    // 300 points within a quarter of a pixel, flat but for a spike up
+    // (smaller y) and a dip down far into the slice; then a flat slice.
+    // The slice's last point is the next slice's first, where its last
+    // segment ends.
+    QVector<QPointF> points;
+    for (int i = 0; i < 300; ++i) points.append({i * 0.0008, i == 120 ? 1.0 : i == 200 ? 90.0 : 10.0});
+    for (int i = 0; i < 100; ++i) points.append({0.25 + i * 0.002, 10.0});
+    const QVector<QPointF> polyline = ReducedCurvePolyline(points, kQuarterPixel);
+    ASSERT_EQ(polyline.size(), 5);
+    EXPECT_EQ(polyline[0], points[0]);
+    EXPECT_EQ(polyline[1], points[120]);
+    // The dip's lowest point of the curve is the data point: the spline
+    // swings beyond 10 around it, never beyond 90.
+    EXPECT_EQ(polyline[2], points[200]);
+    EXPECT_EQ(polyline[3], points[300]);
+    EXPECT_EQ(polyline[4], points[399]);
+    // No point twice in a row: each would be a stroke of no length.
+    EXPECT_EQ(std::adjacent_find(polyline.begin(), polyline.end()), polyline.end());
+}
+
+// Where the spline swings beyond the data points, the swing's turning point
+// stands for the slice: a step from 10 down to 40 overshoots both levels.
+TEST(ReducedCurve, KeepsTheSplinesOvershootBeyondThePoints) {
+    const QVector<QPointF> step{{0, 10}, {1, 10}, {2, 40}, {3, 40}};
+    const QVector<QPointF> polyline = ReducedCurvePolyline(step, 1);
+    const auto [highest, lowest] = std::minmax_element(polyline.begin(), polyline.end(),
+                                                       [](QPointF a, QPointF b) { return a.y() < b.y(); });
+    // Catmull-Rom through these points: the segments beside the step swing
+    // 60/27 beyond the levels, at two thirds and one third of their way;
+    // the curve is taken as the straight pieces a stroke draws it with.
+    EXPECT_NEAR(highest->y(), 10 - 60.0 / 27, 0.15);
+    EXPECT_NEAR(highest->x(), 2.0 / 3, 0.1);
+    EXPECT_NEAR(lowest->y(), 40 + 60.0 / 27, 0.15);
+    EXPECT_NEAR(lowest->x(), 2 + 1.0 / 3, 0.1);
+    EXPECT_TRUE(AscendsInX(polyline));
+    EXPECT_EQ(polyline.front(), step.front());
+    EXPECT_EQ(polyline.back(), step.back());
+}
+
+// Points pixels apart keep their whole curve: every point, and the bends
+// between them as the straight pieces a stroke draws them with.
+TEST(ReducedCurve, SparsePointsKeepTheirCurve) {
+    const QVector<QPointF> points{{0, 10}, {40, 60}, {80, 10}, {120, 60}};
+    const QVector<QPointF> polyline = ReducedCurvePolyline(points, 8);
+    for (QPointF p : points) EXPECT_TRUE(polyline.contains(p)) << p.x();
+    EXPECT_GT(polyline.size(), 4 * points.size());
+    EXPECT_TRUE(AscendsInX(polyline));
+    // Catmull-Rom halfway between the middle points: (40 + 80) / 2, and
+    // the average of the two heights, pulled by their neighbours' chord.
+    const auto middle = std::find_if(polyline.begin(), polyline.end(), [](QPointF p) { return p.x() >= 60; });
+    ASSERT_NE(middle, polyline.end());
+    EXPECT_NEAR(middle->y(), 35, 1.0);
+}
+
+// Device points worked out as they are asked for give the polyline of the
+// same points given as they are, to the last bit.
+TEST(ReducedCurve, DevicePointsGiveTheCurveOfTheSamePoints) {
+    std::vector<double> values(700);
+    uint32_t state = 99;
+    for (double& value : values) {
+        state = state * 1664525u + 1013904223u;
+        value = 5 + (state >> 24) % 41;
+    }
+    for (auto [count, xScale] :
+         {std::pair<qsizetype, double>{2, 0.037}, {3, 0.037}, {700, 0.037}, {2, 40}, {5, 40}}) {
+        const DevicePoints device{values.data(), count, 3, 40.5, 0, xScale, 180.5, 5, 3.9};
+        QVector<QPointF> points;
+        for (qsizetype i = 0; i < count; ++i) points.append(device[i]);
+        const QVector<QPointF> fromDevice = ReducedCurvePolyline(device, kQuarterPixel);
+        EXPECT_EQ(fromDevice, ReducedCurvePolyline(points, kQuarterPixel)) << count;
+        EXPECT_TRUE(AscendsInX(fromDevice)) << count;
+    }
+}
+
+TEST(ReducedCurve, FewerThanTwoPointsAreTheirOwnPolyline) {
+    EXPECT_TRUE(ReducedCurvePolyline(QVector<QPointF>{}, kQuarterPixel).isEmpty());
+    EXPECT_EQ(ReducedCurvePolyline(QVector<QPointF>{{3, 4}}, kQuarterPixel), QVector<QPointF>{QPointF(3, 4)});
+    const double value = 7;
+    EXPECT_EQ(ReducedCurvePolyline(DevicePoints{&value, 1, 0, 0, 0, 1, 10, 0, 1}, kQuarterPixel),
+              QVector<QPointF>{QPointF(0, 3)});
+}
+
+}  // namespace
+}  // namespace kestova::chart
