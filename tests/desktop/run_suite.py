@@ -84,8 +84,14 @@ class Session:
             except Failure:
                 # gtk-sni-tray now and then keeps the icon of an item that
                 # is gone; the next session's icon would then sit beside it.
+                # The watcher goes too: a host restarted alone was seen to
+                # ask for the dead item again and give the next one an
+                # empty menu. No program runs now that would need to
+                # register again.
                 print("note: the tray host kept an ended program's icon; restarting it", flush=True)
                 self.desktop.stop_part("snitray")
+                self.desktop.stop_part("watcher")
+                self.desktop.start_part("watcher")
                 self.desktop.start_part("snitray")
                 wait_for(lambda: not find_icon_box(self.desktop), "an empty tray", timeout=10)
 
@@ -468,7 +474,9 @@ class Suite:
             os.makedirs(program.log_folder, exist_ok=True)  # so that "&Close" ends the program
 
         with Session(self, "front", prepare) as s:
-            ways = [s.icon_restore, "&Restaurar"] + (["double click"] if self.tray == "sni" else [])
+            # On a D-Bus tray a double click is two activations, and the
+            # second may come after the Esc and rightly restore once more.
+            ways = [s.icon_restore, "&Restaurar"]
             s.started()
             s.restore(s.icon_restore)
             s.switch_page("alt+t")
