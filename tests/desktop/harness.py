@@ -46,6 +46,14 @@ def wait_for(condition, what, timeout=30.0, interval=0.05):
         time.sleep(interval)
 
 
+def end_with_harness():
+    """For a child's preexec_fn: the kernel ends the child when the harness
+    ends, also when the harness is killed without a chance to stop it (a
+    test runner's timeout), so no server or program outlives a run."""
+    PR_SET_PDEATHSIG = 1
+    ctypes.CDLL(None, use_errno=True).prctl(PR_SET_PDEATHSIG, signal.SIGKILL)
+
+
 def ensure_packages():
     missing = [c for c in COMMANDS if shutil.which(c) is None]
     if not missing:
@@ -199,7 +207,7 @@ class Desktop:
     def spawn(self, name, argv, **kwargs):
         with open(self.log_path(name), "wb") as log:
             process = subprocess.Popen(argv, stdout=log, stderr=subprocess.STDOUT, env=self.env(),
-                                       start_new_session=True, **kwargs)
+                                       start_new_session=True, preexec_fn=end_with_harness, **kwargs)
         self.processes.append((name, process))
         return process
 
@@ -207,7 +215,7 @@ class Desktop:
         """xev on the root window's substructure, line by line into path."""
         with open(path, "wb") as out:
             return subprocess.Popen(["stdbuf", "-oL", "xev", "-root", "-event", "substructure"], stdout=out,
-                                    stderr=subprocess.DEVNULL, env=self.env())
+                                    stderr=subprocess.DEVNULL, env=self.env(), preexec_fn=end_with_harness)
 
     def wait_for_part(self, name, process, condition, what, timeout=30.0):
         """wait_for, failing at once with the part's own words when it has ended."""
@@ -220,31 +228,37 @@ class Desktop:
 
         return wait_for(ready, what, timeout)
 
-    def start_xvfb(self, timeout=30.0):
-        # Xvfb picks a free display itself, holding its lock file, and writes
-        # the number once it accepts connections: no race with another server
-        # starting beside it. Without -noreset it resets whenever its last
-        # client leaves, and a connection made during a reset is refused.
+    def spawn_announcing(self, name, argv, what, timeout=30.0):
+        """Starts a part that writes one line to the file descriptor in argv's
+        "{fd}" once it is ready; returns the part and that line."""
         read_end, write_end = os.pipe()
         try:
-            xvfb = self.spawn("xvfb", ["Xvfb", "-displayfd", str(write_end), "-noreset", "-nolisten", "tcp",
-                                       "-screen", "0", f"{self.WIDTH}x{self.HEIGHT}x24"], pass_fds=(write_end,))
+            process = self.spawn(name, [a.replace("{fd}", str(write_end)) for a in argv], pass_fds=(write_end,))
             os.close(write_end)
             write_end = None
-            number = b""
+            line = b""
             deadline = time.monotonic() + timeout
-            while not number.endswith(b"\n"):
+            while not line.endswith(b"\n"):
                 left = deadline - time.monotonic()
                 if left <= 0 or not select.select([read_end], [], [], left)[0]:
-                    raise Failure(f"timed out after {timeout:.0f} s waiting for Xvfb to name its display")
-                chunk = os.read(read_end, 16)
+                    raise Failure(f"timed out after {timeout:.0f} s waiting for {name} to name {what}")
+                chunk = os.read(read_end, 256)
                 if not chunk:
-                    self.wait_for_part("xvfb", xvfb, lambda: False, "naming its display", timeout=5)
-                number += chunk
+                    self.wait_for_part(name, process, lambda: False, f"naming {what}", timeout=5)
+                line += chunk
         finally:
             os.close(read_end)
             if write_end is not None:
                 os.close(write_end)
+        return process, line.decode().strip()
+
+    def start_xvfb(self):
+        # Xvfb picks a free display itself, holding its lock file, and writes
+        # the number once it accepts connections: no race with another server
+        # starting beside it. Without -noreset it resets whenever its last
+        # client leaves, and a connection made during a reset is refused.
+        _, number = self.spawn_announcing("xvfb", ["Xvfb", "-displayfd", "{fd}", "-noreset", "-nolisten", "tcp",
+                                                   "-screen", "0", f"{self.WIDTH}x{self.HEIGHT}x24"], "its display")
         self.display = f":{int(number)}"
         self.xlib = Xlib(self.display)
 
@@ -257,12 +271,11 @@ class Desktop:
         if self.tray == "xembed":
             self.start_part("tint2")
         else:
-            daemon = subprocess.run(["dbus-daemon", "--session", f"--address=unix:tmpdir={self.state}",
-                                     "--fork", "--print-address=1", "--print-pid=1"],
-                                    capture_output=True, text=True, check=True, env=self.env())
-            address, pid = daemon.stdout.split()[:2]
-            self.bus = address
-            self.bus_pid = int(pid)
+            # A child of ours like the other parts, not a forked daemon: it
+            # ends with the harness.
+            _, self.bus = self.spawn_announcing("dbus", ["dbus-daemon", "--session", "--nofork",
+                                                         f"--address=unix:tmpdir={self.state}",
+                                                         "--print-address={fd}"], "its address")
             self.start_part("watcher")
             self.start_part("snitray")
 
@@ -283,9 +296,14 @@ class Desktop:
             self.wait_for_part(name, process, lambda: "int32" in self.watcher_property("ProtocolVersion"),
                                "the StatusNotifierWatcher")
         else:
-            # A host registers with the watcher of the moment, once it has looked up the items.
+            # A host registers with the watcher of the moment, once it has
+            # looked up the items; the watcher's flag may still stand for a
+            # host that has just ended, so its strip must show too. An item
+            # that registers while the host is still starting can be left
+            # with an icon that answers no click.
             self.wait_for_part(name, process,
-                               lambda: "boolean true" in self.watcher_property("IsStatusNotifierHostRegistered"),
+                               lambda: "boolean true" in self.watcher_property("IsStatusNotifierHostRegistered")
+                               and self.windows(pid=process.pid, width=(self.WIDTH, self.WIDTH)),
                                "the StatusNotifierItem tray")
 
     def stop_part(self, name):
@@ -322,12 +340,7 @@ class Desktop:
         for _, process in reversed(self.processes):
             self.kill(process)
         self.processes.clear()
-        if self.bus:
-            try:
-                os.kill(self.bus_pid, signal.SIGTERM)
-            except ProcessLookupError:
-                pass
-            self.bus = None
+        self.bus = None
         shutil.rmtree(self.state, ignore_errors=True)
 
     # -- looking and acting ----------------------------------------------
@@ -348,6 +361,10 @@ class Desktop:
     def watcher_property(self, name):
         return self.dbus_get("org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher",
                              "org.kde.StatusNotifierWatcher", name)
+
+    def sni_items(self):
+        """The items registered with the StatusNotifierWatcher."""
+        return re.findall(r'string "([^"]+)"', self.watcher_property("RegisteredStatusNotifierItems"))
 
     def window_info(self, window):
         """The window as it stands, None once it is gone."""
@@ -373,6 +390,20 @@ class Desktop:
         """The ids of the root window's children, mapped or not: frames, menus, tooltips, icons."""
         out = self.run("xwininfo", "-root", "-children")
         return [int(m.group(1), 16) for m in re.finditer(r"^\s+(0x[0-9a-f]+) ", out, re.MULTILINE)]
+
+    def in_front(self, window, other):
+        """True when window's frame is stacked above other's among the root window's children."""
+        out = self.run("xwininfo", "-root", "-tree")
+        lines = [(len(m.group(1)), int(m.group(2), 16))
+                 for m in re.finditer(r"^( +)(0x[0-9a-f]+) ", out, re.MULTILINE)]
+        top_indent = min(indent for indent, _ in lines)
+        order = []  # the ids of each top-level subtree, the front one first (xwininfo's order)
+        for indent, window_id in lines:
+            if indent == top_indent:
+                order.append(set())
+            order[-1].add(window_id)
+        rank = lambda w: next((i for i, ids in enumerate(order) if w in ids), len(order))
+        return rank(window) < rank(other)
 
     def windows(self, pid=None, mapped=True, width=(0, 1 << 16), height=(0, 1 << 16), exclude=()):
         """Every search for windows in the suite: those of a process (or, with
@@ -464,7 +495,7 @@ class Program:
                   '[ "$(ip -o link | grep -vc " lo:")" = 0 ] || { echo "namespace not isolated" >&2; exit 99; }; '
                   + self.namespace_setup + 'exec "$0"')
         unshare = ["unshare", "--net"] + (["--mount"] if self.private_mounts else [])
-        self.process = subprocess.Popen(unshare + ["sh", "-c", script, self.executable],
+        self.process = subprocess.Popen(unshare + ["sh", "-c", script, self.executable], preexec_fn=end_with_harness,
                                         cwd=self.folder, env=self.desktop.env(program=True),
                                         stdout=open(self.output, "wb"), stderr=subprocess.STDOUT)
         return self

@@ -73,6 +73,27 @@ class Session:
     def __exit__(self, *exc):
         self.program.stop()
         self.desktop.kill(self.events)
+        if self.desktop.tray == "sni" and self.desktop.bus:
+            # The tray host drops the icon of an ended program a moment
+            # later; until then the next session could take it for its own.
+            wait_for(lambda: not self.desktop.sni_items(), "the ended program's item to leave the watcher",
+                     timeout=15)
+            try:
+                wait_for(lambda: not find_icon_box(self.desktop), "the ended program's icon to leave the tray",
+                         timeout=5)
+            except Failure:
+                # gtk-sni-tray now and then keeps the icon of an item that
+                # is gone; the next session's icon would then sit beside it.
+                # The watcher goes too: a host restarted alone was seen to
+                # ask for the dead item again and give the next one an
+                # empty menu. No program runs now that would need to
+                # register again.
+                print("note: the tray host kept an ended program's icon; restarting it", flush=True)
+                self.desktop.stop_part("snitray")
+                self.desktop.stop_part("watcher")
+                self.desktop.start_part("watcher")
+                self.desktop.start_part("snitray")
+                wait_for(lambda: not find_icon_box(self.desktop), "an empty tray", timeout=10)
 
     def was_mapped(self, window):
         """True once the window manager has mapped the frame holding the window."""
@@ -127,8 +148,17 @@ class Session:
         except Failure:
             print("note: the window's brief showing was not seen by the window manager", flush=True)
         wait_for(lambda: not self.mapped(self.window), "the window to hide to the tray", timeout=15)
+        self.last_hide = time.monotonic()  # a menu opened at once would close again (see AFTER_HIDE)
+        if self.desktop.tray == "sni":
+            wait_for(self.desktop.sni_items, "the program's item to register with the watcher", timeout=15)
         self.icon = wait_for(self.icon_box, "the tray icon", timeout=15)
         return self
+
+    @property
+    def icon_restore(self):
+        """How a user restores from the icon: a double click on an X11 tray;
+        on a D-Bus tray, where every click is an activation, one click."""
+        return "double click" if self.desktop.tray == "xembed" else "click"
 
     def xembed_icon(self):
         """Qt's own icon window on an X11 tray, None when it shows none."""
@@ -195,6 +225,7 @@ class Session:
             time.sleep(wait)
         # The tray host may reuse its menu window: look for one newly mapped.
         before = {w.id for w in self.desktop.windows()}
+        self.icon = wait_for(self.icon_box, "the tray icon", timeout=15)
         x, y = self.icon_point()
         self.desktop.xdotool("mousemove", x, y)
         self.desktop.xdotool("click", "3")
@@ -226,6 +257,9 @@ class Session:
         self.desktop.xdotool("click", "1")
 
     def restore(self, how):
+        # A tray host that shows the icon again (after a hide, or after it
+        # restarted) takes a moment to draw it; a click before that is lost.
+        self.icon = wait_for(self.icon_box, "the tray icon", timeout=15)
         if how == "double click":
             self.double_click_icon()
         elif how == "click":
@@ -413,18 +447,16 @@ class Suite:
                 time.sleep(2 * RIGHT_CLICK_GAP)  # past a double click's interval: nothing may follow
                 if s.mapped(s.window):
                     raise Failure("a single left click restored the window")
-            s.restore("double click")
+            s.restore(s.icon_restore)
             s.switch_page("alt+c")  # the configuration page
             window_box = s.window_box()
             page = s.page
-            # On a D-Bus tray every click is an activation: a single one restores.
-            second = "double click" if self.tray == "xembed" else "click"
+            second = s.icon_restore
             for hide, restore in (("Esc", "&Restaurar"), ("close box", second), ("Alt+F4", "&Restaurar")):
                 s.hide(hide)
                 if not s.program.running():
                     raise Failure(f"{hide} ended the program")
-                if not s.icon_box():
-                    raise Failure(f"no tray icon after {hide}")
+                wait_for(s.icon_box, f"the tray icon after {hide}", timeout=10)
                 s.restore(restore)
                 if changed_fraction(page, self.desktop.gray(window_box)) > 0.02:
                     self.shot(f"restore-{self.tray}-after-{hide}")
@@ -432,6 +464,55 @@ class Suite:
             s.hide("Esc")
             if not s.program.running():
                 raise Failure("the program ended")
+
+    def case_restore_to_front(self):
+        # Another application has the keyboard, its window over the
+        # program's: each way of restoring brings the window to the front
+        # with the keyboard in it (a word typed at once lands in the notes),
+        # and the first Esc hides it again.
+        def prepare(program):
+            os.makedirs(program.log_folder, exist_ok=True)  # so that "&Close" ends the program
+
+        with Session(self, "front", prepare) as s:
+            # On a D-Bus tray a double click is two activations, and the
+            # second may come after the Esc and rightly restore once more.
+            ways = [s.icon_restore, "&Restaurar"]
+            s.started()
+            s.restore(s.icon_restore)
+            s.switch_page("alt+t")
+            box = s.window_box()
+            s.hide("Esc")
+            self.desktop.spawn("other", ["xev", "-name", "other", "-geometry", f"{box[2]}x{box[3]}+{box[0]}+{box[1]}"])
+            words = []
+            try:
+                def other_shown():
+                    # xev names no process of its own: found by its title.
+                    found = self.desktop.run("xdotool", "search", "--onlyvisible", "--name", "^other$", check=False)
+                    return [self.desktop.window_info(int(w)) for w in found.split()]
+
+                other_window = wait_for(other_shown, "the other application's window")[0]
+                for way in ways:
+                    self.desktop.xdotool("windowactivate", "--sync", other_window.id)
+                    wait_for(lambda: self.desktop.xlib.input_focus() == other_window.id,
+                             "the other application to have the keyboard")
+                    self.desktop.xdotool("mousemove", *other_window.centre, "click", "1")
+                    s.restore(way)  # waits until the window holds the keyboard
+                    if not self.desktop.in_front(s.window, other_window.id):
+                        raise Failure(f"after {way} the window is behind the other application's")
+                    words.append(f"tras{len(words)}")
+                    s.type_text(words[-1] + " ")
+                    s.keys("Escape")
+                    wait_for(lambda: not s.mapped(s.window), f"the first Esc after {way} to hide the window",
+                             timeout=5)
+                    s.window_hidden()
+            finally:
+                self.desktop.stop_part("other")
+            s.choose(MENU_TEXTS.index("&Close"))
+            s.program.wait_exit(15)
+            with open(s.program.notes_path, "rb") as file:
+                notes = file.read().decode("utf-8", "replace")
+            if " ".join(words) not in notes:
+                raise Failure(f"the words typed after restoring, {words}, are not all in the notes: {notes!r}")
 
     def case_tray_restart(self):
         # The desktop's tray host crashes and comes back: the icon must come back and work.
@@ -466,7 +547,7 @@ class Suite:
                 # It still works: its menu restores, and so does a click (double on X11).
                 s.restore("&Restaurar")
                 s.hide("Esc")
-                s.restore("double click" if self.tray == "xembed" else "click")
+                s.restore(s.icon_restore)
                 s.hide("Esc")
                 if not s.program.running():
                     raise Failure(f"the program ended after restarting {what}")
@@ -474,7 +555,7 @@ class Suite:
     def case_probing(self):
         with Session(self, "probing") as s:
             s.started()
-            s.restore("double click")
+            s.restore(s.icon_restore)
             s.switch_page("alt+c")
             s.set_field(HOST_FIELD, "127.0.0.1")
             s.set_field(INTERVAL_FIELD, "1")
@@ -504,7 +585,7 @@ class Suite:
 
         with Session(self, "calendar", prepare) as s:
             s.started()
-            s.restore("double click")
+            s.restore(s.icon_restore)
             x, y = s.at_page((0, 0))
             chart_box = (x + CHART[0], y + CHART[1], CHART[2], CHART[3])
             before = self.desktop.gray(chart_box)
@@ -528,7 +609,7 @@ class Suite:
 
         with Session(self, "notes", prepare) as s:
             s.started()
-            s.restore("double click")
+            s.restore(s.icon_restore)
             s.switch_page("alt+t")
             s.keys("ctrl+Home")
             s.type_text("primera nota")
@@ -673,7 +754,7 @@ class Suite:
     def case_sigterm(self):
         with Session(self, "sigterm") as s:
             s.started()
-            s.restore("double click")
+            s.restore(s.icon_restore)
             s.switch_page("alt+t")
             s.type_text("antes de la senal")
             s.program.process.send_signal(signal.SIGTERM)
@@ -843,9 +924,9 @@ class Suite:
             self.live_while_probing(s, "unanswered.invalid", 1.2, lambda ms: ms == -1)
 
     def run(self):
-        cases = [self.case_start, self.case_menu, self.case_restore_and_hide, self.case_notes_and_close,
-                 self.case_close_without_log_folder, self.case_close_when_the_picture_fails,
-                 self.case_calendar_paging, self.case_tray_restart]
+        cases = [self.case_start, self.case_menu, self.case_restore_and_hide, self.case_restore_to_front,
+                 self.case_notes_and_close, self.case_close_without_log_folder,
+                 self.case_close_when_the_picture_fails, self.case_calendar_paging, self.case_tray_restart]
         if self.tray == "xembed":  # the same on both trays: run once
             cases += [self.case_probing, self.case_calendar, self.case_sigterm, self.case_single_instance,
                       self.case_slow_host, self.case_silent_name_server]
@@ -877,6 +958,9 @@ def main():
     args = parser.parse_args()
     if os.environ.get("KESTOVA_UPDATE_SCREENSHOTS") != "1":
         args.screenshots = None
+    # A runner's timeout ends the suite with SIGTERM: unwind, so that every
+    # part of the desktop is stopped.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(f"ended by SIGTERM"))
     try:
         ensure_packages()
         check_namespaces()
