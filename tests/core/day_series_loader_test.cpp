@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "core/text_file.h"
 #include "core/timer_switch.h"
+#include "tests/support/memory_measure.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -303,6 +304,7 @@ long PeakGrowthOfALoad(const QString& base) {
 // Files that hold no log: what they hold after their first line must cost
 // no memory, however large they are.
 TEST_F(DaySeriesLoader, HostileFilesCostOnlyAPieceOfMemory) {
+    if (!kestova::test::kMemoryFiguresHold) GTEST_SKIP() << "memory figures are the sanitizer's here";
     QDir().mkpath(temp.path() + "/LOG");
     const auto random = [] {
         std::mt19937 generator(15);

@@ -1,0 +1,22 @@
+#pragma once
+// Whether the process's memory figures mean what the program's would. Under
+// AddressSanitizer freed blocks wait in a quarantine and every allocation
+// carries shadow memory, so resident and peak sizes say nothing of the code.
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KESTOVA_TESTS_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KESTOVA_TESTS_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+namespace kestova::test {
+
+#ifdef KESTOVA_TESTS_ADDRESS_SANITIZER
+inline constexpr bool kMemoryFiguresHold = false;
+#else
+inline constexpr bool kMemoryFiguresHold = true;
+#endif
+
+}  // namespace kestova::test
