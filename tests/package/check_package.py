@@ -296,7 +296,7 @@ def main():
     for what, seconds in check.timings:
         print(f"time {what}: {seconds:.1f} s")
     print(f"time total: {time.monotonic() - check.began:.1f} s")
-    print(f"package check: {len(check.passed)} passed, {1 if failed else 0} failed", flush=True)
+    print(f"package: {len(check.passed)} passed, {1 if failed else 0} failed", flush=True)
     return 1 if failed else 0
 
 
