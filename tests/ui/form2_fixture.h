@@ -3,6 +3,7 @@
 // "lies" at <folder>/kestova), a fake clock and the stand-in management
 // service, with the error box recording its texts instead of opening.
 
+#include "core/day_log.h"
 #include "tests/support/fake_clock.h"
 #include "tests/ui/stand_in_service.h"
 #include "ui/error_box.h"
@@ -79,6 +80,13 @@ protected:
     QString ExecutablePath() const { return Base() + QStringLiteral("/kestova"); }
     QString LogFolder() const { return Base() + QStringLiteral("/LOG"); }
     QString NotesPath() const { return Base() + QStringLiteral("/kestova.todo"); }
+    // The log of the fixture clock's day, and the line a cycle logs now.
+    QString TodayLog() const { return LogFolder() + QStringLiteral("/20131014.log"); }
+    QByteArray LogLine(int32_t responseTime) const {
+        return kestova::RenderLogLine(clock.Now(), responseTime, kestova::SeparatorsOf(QLocale::system()))
+                   .toLocal8Bit() +
+               "\r\n";
+    }
 
     static QByteArray ReadBytes(const QString& path) {
         QFile file(path);

@@ -19,11 +19,6 @@ namespace {
 
 class Form2ProbeCycleTest : public Form2Test {
 protected:
-    QString TodayLog() const { return LogFolder() + QStringLiteral("/20131014.log"); }
-    QByteArray LogLine(int32_t responseTime) const {
-        return RenderLogLine(clock.Now(), responseTime, SeparatorsOf(QLocale::system())).toLocal8Bit() +
-               "\r\n";
-    }
     // Types into the interval field as a user would: select all, then the text.
     void TypeInterval(const QString& text) {
         TSpinEdit* field = form->edtIntervalo;

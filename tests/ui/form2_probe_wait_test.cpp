@@ -29,14 +29,7 @@ void WaitAsTheServiceDoes(std::chrono::milliseconds time) {
     ::close(pipe[1]);
 }
 
-class Form2ProbeWaitTest : public Form2Test {
-protected:
-    QString TodayLog() const { return LogFolder() + QStringLiteral("/20131014.log"); }
-    QByteArray LogLine(int32_t responseTime) const {
-        return RenderLogLine(clock.Now(), responseTime, SeparatorsOf(QLocale::system())).toLocal8Bit() +
-               "\r\n";
-    }
-};
+using Form2ProbeWaitTest = Form2Test;
 
 TEST_F(Form2ProbeWaitTest, WhileTheProbeWaitsTheWindowServesItsUserAndNoSecondCycleStarts) {
     TForm2& form = ShownAndActive();
