@@ -162,7 +162,10 @@ class Session:
 
     def xembed_icon(self):
         """Qt's own icon window on an X11 tray, None when it shows none."""
-        found = self.program_windows(width=(1, 64), height=(1, 64), exclude={self.window})
+        # The icon's tooltip is a window of the same size range.
+        found = [w for w in self.program_windows(width=(1, 64), height=(1, 64), exclude={self.window})
+                 if "_NET_WM_WINDOW_TYPE_TOOLTIP" not in self.desktop.run(
+                     "xprop", "-id", str(w.id), "_NET_WM_WINDOW_TYPE", check=False)]
         return found[0] if found else None
 
     def icon_box(self):
@@ -209,6 +212,43 @@ class Session:
 
     def type_text(self, text):
         self.desktop.xdotool("type", "--delay", "30", text)
+
+    def hover_tooltip(self):
+        """Rests the pointer on the icon until its tooltip shows; returns the tooltip's window."""
+        before = set(self.desktop.top_windows())
+        events_seen = os.path.getsize(self.events_path)
+        moved = 0.0
+
+        def shown():
+            nonlocal moved
+            found = self.desktop.windows(exclude=before)
+            if found:
+                return found
+            # Qt shows a tooltip once the pointer has rested 0.7 s on the
+            # icon. If none came, the pointer leaves and comes back, as a
+            # user's would: a new entry, looked for where the icon is now.
+            if time.monotonic() - moved > 1.5:
+                self.icon = wait_for(self.icon_box, "the tray icon", timeout=5)
+                x, y = self.icon_point()
+                self.desktop.xdotool("mousemove", x, y - 100, "mousemove", x - 2, y, "mousemove", x, y)
+                moved = time.monotonic()
+            return None
+
+        try:
+            return wait_for(shown, "the tooltip", timeout=10, interval=0.05)[0]
+        except Failure as failure:
+            raise Failure(f"{failure}; {self.hover_report(events_seen)}") from None
+
+    def hover_report(self, events_seen):
+        """What a failed hover found: where the pointer and the icon are, and
+        which windows were mapped on the root window meanwhile, however briefly."""
+        pointer = " ".join(self.desktop.run("xdotool", "getmouselocation", check=False).split())
+        with open(self.events_path, "rb") as file:
+            file.seek(events_seen)
+            events = file.read().decode(errors="replace")
+        flashed = sorted(set(re.findall(r"^MapNotify event.*\n.*window (0x[0-9a-f]+)", events, re.MULTILINE)))
+        return (f"pointer {pointer}, icon {self.icon_box()}, windows mapped since the hover began "
+                f"{flashed or 'none'}, program {'running' if self.program.running() else 'ended'}")
 
     def double_click_icon(self):
         x, y = self.icon_point()
@@ -399,15 +439,7 @@ class Suite:
                 if '"Kestova"' not in tip:
                     raise Failure(f"the item's tooltip is not \"Kestova\": {tip}")
             else:
-                x, y = s.icon_point()
-                before = set(self.desktop.top_windows())
-
-                def hover():
-                    # Qt shows a tooltip after the pointer rests on the icon.
-                    self.desktop.xdotool("mousemove", x - 2, y, "mousemove", x, y)
-                    return self.desktop.windows(exclude=before)
-
-                tip = wait_for(hover, "the tooltip", timeout=10, interval=1.0)[0]
+                tip = s.hover_tooltip()
                 self.shot(f"tooltip-{self.tray}", tip.box)
                 # "Kestova" at the window's font: a box a few dozen pixels wide.
                 if not (30 <= tip.width <= 120):
