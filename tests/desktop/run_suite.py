@@ -399,6 +399,17 @@ def silent_name_server(program):
                                       for name in files) + f'python3 "{PEERS}" dns & '
 
 
+def day_log(day):
+    """A log for that day: a line every five minutes for ten hours, the values rising and falling."""
+    def prepare(program):
+        os.makedirs(program.log_folder)
+        with open(os.path.join(program.log_folder, day.strftime("%Y%m%d") + ".log"), "wb") as file:
+            for minute in range(0, 600, 5):
+                value = 20 + (minute * 7) % 90
+                file.write(f"{day:%Y/%m/%d} {minute // 60:02}:{minute % 60:02}:00 {value}\r\n".encode())
+    return prepare
+
+
 def log_values(log):
     values = [LOG_LINE.match(line) for line in read_lines(log) if line]
     if any(v is None for v in values):
@@ -608,14 +619,7 @@ class Suite:
                      timeout=20)
 
     def case_calendar(self):
-        def prepare(program):
-            os.makedirs(program.log_folder)
-            with open(os.path.join(program.log_folder, "20131010.log"), "wb") as file:
-                for minute in range(0, 600, 5):
-                    value = 20 + (minute * 7) % 90
-                    file.write(f"2013/10/10 {minute // 60:02}:{minute % 60:02}:00 {value}\r\n".encode())
-
-        with Session(self, "calendar", prepare) as s:
+        with Session(self, "calendar", day_log(datetime.date(2013, 10, 10))) as s:
             s.started()
             s.restore(s.icon_restore)
             x, y = s.at_page((0, 0))
@@ -753,14 +757,7 @@ class Suite:
     def case_calendar_paging(self):
         # The month arrow moves the selection to the same day of the next month
         # and loads it; a letter typed on the calendar is an accelerator.
-        def prepare(program):
-            os.makedirs(program.log_folder)
-            with open(os.path.join(program.log_folder, "20131109.log"), "wb") as file:
-                for minute in range(0, 600, 5):
-                    value = 20 + (minute * 7) % 90
-                    file.write(f"2013/11/09 {minute // 60:02}:{minute % 60:02}:00 {value}\r\n".encode())
-
-        with Session(self, "calendar-paging", prepare) as s:
+        with Session(self, "calendar-paging", day_log(datetime.date(2013, 11, 9))) as s:
             s.started()
             s.restore("&Restaurar")
             x, y = s.at_page((0, 0))

@@ -18,6 +18,16 @@ bool AscendsInX(const QVector<QPointF>& polyline) {
                           [](QPointF a, QPointF b) { return a.x() < b.x(); });
 }
 
+// Values from 5 to 45 that jump about, the same for the same seed.
+std::vector<double> RoughValues(std::size_t count, uint32_t state) {
+    std::vector<double> values(count);
+    for (double& value : values) {
+        state = state * 1664525u + 1013904223u;
+        value = 5 + (state >> 24) % 41;
+    }
+    return values;
+}
+
 TEST(ReducedCurve, ManyPointsInOneSliceKeepItsFirstLowestHighestAndLast) {
     // 300 points within a quarter of a pixel, flat but for a spike up
     // (smaller y) and a dip down far into the slice; then a flat slice.
@@ -76,12 +86,7 @@ TEST(ReducedCurve, SparsePointsKeepTheirCurve) {
 // Device points worked out as they are asked for give the polyline of the
 // same points given as they are, to the last bit.
 TEST(ReducedCurve, DevicePointsGiveTheCurveOfTheSamePoints) {
-    std::vector<double> values(700);
-    uint32_t state = 99;
-    for (double& value : values) {
-        state = state * 1664525u + 1013904223u;
-        value = 5 + (state >> 24) % 41;
-    }
+    const std::vector<double> values = RoughValues(700, 99);
     for (auto [count, xScale] :
          {std::pair<qsizetype, double>{2, 0.037}, {3, 0.037}, {700, 0.037}, {2, 40}, {5, 40}}) {
         const DevicePoints device{values.data(), count, 3, 40.5, 0, xScale, 180.5, 5, 3.9};
@@ -133,12 +138,7 @@ TEST(ReducedCurve, RowsEverySliceCrossesAreFilledAndTheStrokesBreakOffThere) {
 // Where the curve does not run up and down every slice of a column, nothing
 // is filled and the polyline is drawn whole.
 TEST(ReducedCurve, ACourseWithoutCoveredRowsIsOnePolyline) {
-    std::vector<double> values(700);
-    uint32_t state = 5;
-    for (double& value : values) {
-        state = state * 1664525u + 1013904223u;
-        value = 5 + (state >> 24) % 41;
-    }
+    const std::vector<double> values = RoughValues(700, 5);
     for (double xScale : {0.9, 3.0, 40.0}) {
         const DevicePoints device{values.data(), 50, 0, 0, 0, xScale, 200, 0, 4};
         const ReducedCurve curve = ReduceCurve(device, kSlicesPerPixel);
