@@ -43,7 +43,7 @@ class ContentFaults : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(folder.isValid()); }
     QTemporaryDir folder;
-    WindowUnderFault window{folder.path()};
+    TestWindow window{folder.path()};
 };
 
 // The next append takes the file as it finds it, also when the new file has
@@ -51,7 +51,7 @@ protected:
 // for reading it.
 TEST_F(ContentFaults, TheDayFileReplacedBetweenTwoCyclesIsTakenAsFound) {
     window.Cycle();
-    window.Clock.AdvanceSeconds(60);
+    window.clock.AdvanceSeconds(60);
     const QByteArray first = ReadBytes(window.LogFile(kDay));
     ASSERT_FALSE(first.isEmpty());
 
@@ -71,12 +71,12 @@ TEST_F(ContentFaults, TheDayFileReplacedBetweenTwoCyclesIsTakenAsFound) {
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
         ReplaceByAnotherProgram(window.LogFile(kDay), test.replacement);
-        const QByteArray line = WindowUnderFault::LineAt(window.Clock.Now());
+        const QByteArray line = TestWindow::LineAt(window.clock.Now());
         window.Cycle();
-        window.Clock.AdvanceSeconds(60);
+        window.clock.AdvanceSeconds(60);
         EXPECT_EQ(ReadBytes(window.LogFile(kDay)), test.keptAs + line);
     }
-    EXPECT_TRUE(window.ErrorBoxes.isEmpty());
+    EXPECT_TRUE(window.errorBoxes.isEmpty());
 }
 
 // The probe cycle reads the clock for the file first and for the line after;
@@ -91,15 +91,15 @@ TEST_F(ContentFaults, TheClockSteppingBetweenTheTwoReadingsOfAnAppend) {
         {"forward over midnight", QDateTime(kDay, QTime(23, 59, 59)),
          QDateTime(kDay.addDays(1), QTime(0, 0, 1))},
     };
-    window.Form();
+    window.Started();
     QByteArray expected;
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
-        window.Clock.QueueReadings({test.fileReading, test.lineReading});
+        window.clock.QueueReadings({test.fileReading, test.lineReading});
         window.Cycle();
-        expected += WindowUnderFault::LineAt(test.lineReading);
+        expected += TestWindow::LineAt(test.lineReading);
         EXPECT_EQ(ReadBytes(window.LogFile(kDay)), expected);
-        EXPECT_EQ(window.Form().FName(), window.LogFile(kDay));
+        EXPECT_EQ(window.Started().FName(), window.LogFile(kDay));
     }
     EXPECT_FALSE(QFile::exists(window.LogFile(kDay.addDays(1))));
 }
@@ -122,28 +122,28 @@ TEST_F(ContentFaults, LogsOfRandomBytesAndAHugeLineOpenInTheChart) {
     };
     const QRegularExpression conversion(QStringLiteral("^'.{0,5}' is not a valid floating point value\\.?$"),
                                         QRegularExpression::DotMatchesEverythingOption);
-    window.Form();
+    window.Started();
     ASSERT_TRUE(QDir().mkpath(window.LogFolder()));
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
         WriteBytes(window.LogFile(kDay), test.bytes);
-        window.ErrorBoxes.clear();
+        window.errorBoxes.clear();
         QElapsedTimer elapsed;
         elapsed.start();
-        window.Form().btnUpdateGraph->click();
+        window.Started().btnUpdateGraph->click();
         // Not a timing goal: only that the load ends and does not crawl.
         EXPECT_LT(elapsed.elapsed(), 30'000);
-        for (const QString& box : window.ErrorBoxes) {
+        for (const QString& box : window.errorBoxes) {
             EXPECT_TRUE(conversion.match(box).hasMatch()) << box.left(200).toStdString();
         }
-        EXPECT_LE(window.ErrorBoxes.size(), 1);
+        EXPECT_LE(window.errorBoxes.size(), 1);
         if (test.points >= 0) {
-            EXPECT_EQ(window.Form().Series1->Count(), test.points);
+            EXPECT_EQ(window.Started().Series1->Count(), test.points);
         }
-        EXPECT_TRUE(window.Form().Timer1->Enabled());
+        EXPECT_TRUE(window.Started().Timer1->Enabled());
 
-        window.Form().ActionGrabarGrafico->trigger();
-        EXPECT_LE(window.ErrorBoxes.size(), 1) << "the chart of what was read must still export";
+        window.Started().ActionGrabarGrafico->trigger();
+        EXPECT_LE(window.errorBoxes.size(), 1) << "the chart of what was read must still export";
         EXPECT_TRUE(QFile::exists(window.LogFolder() + QStringLiteral("/20131014.jpg")));
     }
     // The cycles go on over the damaged file too.
@@ -160,7 +160,7 @@ TEST(NotesFaults, ANotesFileOfRandomBytesRoundTrips) {
         SCOPED_TRACE(seed);
         QTemporaryDir folder;
         ASSERT_TRUE(folder.isValid());
-        WindowUnderFault window(folder.path());
+        TestWindow window(folder.path());
         QByteArray bytes = RandomBytes(1024 * 1024, seed);
         // No byte-order mark: the 8-bit code page, invalid bytes included.
         if (bytes.startsWith("\xEF\xBB\xBF") || bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
@@ -176,10 +176,10 @@ TEST(NotesFaults, ANotesFileOfRandomBytesRoundTrips) {
             expected.replace("\r\n", "\n").replace('\r', '\n').replace("\n", "\r\n");
         }
         WriteBytes(window.NotesPath(), bytes);
-        window.Form();
-        window.Form().SaveNotes();
+        window.Started();
+        window.Started().SaveNotes();
         EXPECT_TRUE(ReadBytes(window.NotesPath()) == expected) << "the notes differ after a load and a save";
-        EXPECT_TRUE(window.ErrorBoxes.isEmpty()) << window.ErrorBoxes.join(u'|').left(300).toStdString();
+        EXPECT_TRUE(window.errorBoxes.isEmpty()) << window.errorBoxes.join(u'|').left(300).toStdString();
     }
 }
 

@@ -21,12 +21,12 @@ const QDate kDay(2013, 10, 14);
 TEST(DiskFaults, AFullDiskFailsTheAppendWithAWriteErrorAndTheNextCycleAfterItWritesAgain) {
     ScopedTmpfs disk(256 * 1024);
     KESTOVA_SKIP_UNLESS_MOUNTED(disk);
-    WindowUnderFault window(disk.Path());
+    TestWindow window(disk.Path());
     QByteArray written;
     for (int i = 0; i < 3; ++i) {
-        written += WindowUnderFault::LineAt(window.Clock.Now());
+        written += TestWindow::LineAt(window.clock.Now());
         window.Cycle();
-        window.Clock.AdvanceSeconds(60);
+        window.clock.AdvanceSeconds(60);
     }
     ASSERT_EQ(ReadBytes(window.LogFile(kDay)), written);
 
@@ -35,9 +35,9 @@ TEST(DiskFaults, AFullDiskFailsTheAppendWithAWriteErrorAndTheNextCycleAfterItWri
     disk.Fill();
     int cycles = 0;
     for (; cycles < 1000; ++cycles) {
-        const QByteArray line = WindowUnderFault::LineAt(window.Clock.Now());
+        const QByteArray line = TestWindow::LineAt(window.clock.Now());
         window.Cycle();
-        window.Clock.AdvanceSeconds(60);
+        window.clock.AdvanceSeconds(60);
         if (window.LastTraceLine().startsWith(u'E')) break;
         written += line;
     }
@@ -45,10 +45,10 @@ TEST(DiskFaults, AFullDiskFailsTheAppendWithAWriteErrorAndTheNextCycleAfterItWri
     EXPECT_EQ(window.LastTraceLine(), QStringLiteral("EWriteError:Stream write error"));
     EXPECT_TRUE(ReadBytes(window.LogFile(kDay)) == written)
         << "the lines before the full disk must stay as they were, without a part of the failed one";
-    EXPECT_TRUE(window.ErrorBoxes.isEmpty()) << "a cycle's failure is traced, never shown";
+    EXPECT_TRUE(window.errorBoxes.isEmpty()) << "a cycle's failure is traced, never shown";
 
     disk.Free();
-    written += WindowUnderFault::LineAt(window.Clock.Now());
+    written += TestWindow::LineAt(window.clock.Now());
     window.Cycle();
     EXPECT_TRUE(ReadBytes(window.LogFile(kDay)) == written);
     EXPECT_TRUE(window.LastTraceLine().startsWith(QStringLiteral("  StatusCode: ")))
@@ -58,45 +58,45 @@ TEST(DiskFaults, AFullDiskFailsTheAppendWithAWriteErrorAndTheNextCycleAfterItWri
 TEST(DiskFaults, AFullDiskFailsThePictureExportInTheErrorBoxAndKeepsTheOldPicture) {
     ScopedTmpfs disk(512 * 1024);
     KESTOVA_SKIP_UNLESS_MOUNTED(disk);
-    WindowUnderFault window(disk.Path());
+    TestWindow window(disk.Path());
     window.Cycle();
-    window.Form().btnUpdateGraph->click();
-    window.Form().ActionGrabarGrafico->trigger();
+    window.Started().btnUpdateGraph->click();
+    window.Started().ActionGrabarGrafico->trigger();
     const QString picture = window.LogFolder() + QStringLiteral("/20131014.jpg");
     const QByteArray old = ReadBytes(picture);
     ASSERT_FALSE(old.isEmpty());
-    ASSERT_TRUE(window.ErrorBoxes.isEmpty()) << window.ErrorBoxes.join(u'|').toStdString();
+    ASSERT_TRUE(window.errorBoxes.isEmpty()) << window.errorBoxes.join(u'|').toStdString();
 
     disk.Fill();
-    window.Form().ActionGrabarGrafico->trigger();
-    ASSERT_EQ(window.ErrorBoxes.size(), 1);
+    window.Started().ActionGrabarGrafico->trigger();
+    ASSERT_EQ(window.errorBoxes.size(), 1);
     // The picture is written to a file beside it first; which of the two
     // steps meets the full disk depends on how much room the filler left.
     const QString created =
         QStringLiteral("Cannot create file \"%1\". No space left on device.").arg(picture);
-    EXPECT_TRUE(window.ErrorBoxes[0] == QStringLiteral("Stream write error.") ||
-                window.ErrorBoxes[0] == created)
-        << window.ErrorBoxes[0].toStdString();
+    EXPECT_TRUE(window.errorBoxes[0] == QStringLiteral("Stream write error.") ||
+                window.errorBoxes[0] == created)
+        << window.errorBoxes[0].toStdString();
     EXPECT_EQ(ReadBytes(picture), old);
     EXPECT_EQ(EntriesOf(window.LogFolder()), (QStringList{"20131014.jpg", "20131014.log"}))
         << "no temporary file may be left behind";
 
     disk.Free();
-    window.Form().ActionGrabarGrafico->trigger();
-    EXPECT_EQ(window.ErrorBoxes.size(), 1);
-    EXPECT_TRUE(window.Form().Timer1 != nullptr);
+    window.Started().ActionGrabarGrafico->trigger();
+    EXPECT_EQ(window.errorBoxes.size(), 1);
+    EXPECT_TRUE(window.Started().Timer1 != nullptr);
 }
 
 TEST(DiskFaults, AFullDiskFailsTheNotesSaveAndKeepsTheOldNotes) {
     ScopedTmpfs disk(512 * 1024);
     KESTOVA_SKIP_UNLESS_MOUNTED(disk);
-    WindowUnderFault window(disk.Path());
+    TestWindow window(disk.Path());
     WriteBytes(window.NotesPath(), "old notes\r\n");
-    window.Form().SetNotesText(QString(100'000, u'n'));
+    window.Started().SetNotesText(QString(100'000, u'n'));
 
     disk.Fill();
     try {
-        window.Form().SaveNotes();
+        window.Started().SaveNotes();
         ADD_FAILURE() << "the save on a full disk must fail";
     } catch (const Exception& error) {
         EXPECT_TRUE(
@@ -107,22 +107,22 @@ TEST(DiskFaults, AFullDiskFailsTheNotesSaveAndKeepsTheOldNotes) {
     EXPECT_EQ(ReadBytes(window.NotesPath()), QByteArray("old notes\r\n"));
 
     disk.Free();
-    window.Form().SaveNotes();
+    window.Started().SaveNotes();
     EXPECT_EQ(ReadBytes(window.NotesPath()), QByteArray(100'000, 'n'));
 }
 
 TEST(DiskFaults, TheLogFolderRemovedAndThenReadOnlyBetweenCycles) {
     QTemporaryDir base;
     ASSERT_TRUE(base.isValid());
-    WindowUnderFault window(base.path());
+    TestWindow window(base.path());
     window.Cycle();
-    window.Clock.AdvanceSeconds(60);
+    window.clock.AdvanceSeconds(60);
 
     // Removed: the next cycle makes it again and starts the day's file anew.
     ASSERT_TRUE(QDir(window.LogFolder()).removeRecursively());
-    const QByteArray line = WindowUnderFault::LineAt(window.Clock.Now());
+    const QByteArray line = TestWindow::LineAt(window.clock.Now());
     window.Cycle();
-    window.Clock.AdvanceSeconds(60);
+    window.clock.AdvanceSeconds(60);
     EXPECT_EQ(ReadBytes(window.LogFile(kDay)), line);
 
     // Read-only: the append fails with the path and the system's reason, the
@@ -131,16 +131,16 @@ TEST(DiskFaults, TheLogFolderRemovedAndThenReadOnlyBetweenCycles) {
         ScopedReadOnlyMount readOnly(window.LogFolder());
         KESTOVA_SKIP_UNLESS_MOUNTED(readOnly);
         window.Cycle();
-        window.Clock.AdvanceSeconds(60);
+        window.clock.AdvanceSeconds(60);
         EXPECT_EQ(window.LastTraceLine(),
                   QStringLiteral("EFCreateError:Cannot create file \"%1\". Read-only file system")
                       .arg(window.LogFile(kDay)));
         EXPECT_EQ(ReadBytes(window.LogFile(kDay)), line);
     }
-    const QByteArray next = WindowUnderFault::LineAt(window.Clock.Now());
+    const QByteArray next = TestWindow::LineAt(window.clock.Now());
     window.Cycle();
     EXPECT_EQ(ReadBytes(window.LogFile(kDay)), line + next);
-    EXPECT_TRUE(window.ErrorBoxes.isEmpty());
+    EXPECT_TRUE(window.errorBoxes.isEmpty());
 }
 
 }  // namespace

@@ -16,18 +16,18 @@ namespace {
 TEST(Soak, ADayOfOneSecondCyclesLeavesOneWellFormedLinePerSecond) {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
-    WindowUnderFault window(folder.path());
+    TestWindow window(folder.path());
     const QDateTime midnight(QDate(2013, 10, 14), QTime(0, 0, 0));
-    window.Clock.Set(midnight);
+    window.clock.Set(midnight);
     // The test stands in for the probe timer: the real one must not add
     // cycles of its own when events are processed.
-    window.Form().Timer1->SetEnabled(false);
+    window.Started().Timer1->SetEnabled(false);
 
     // The first cycles grow what the window keeps for good (the trace memo's
     // blocks, the allocator's arenas); measure from there.
     for (int second = 0; second < 600; ++second) {
         window.Cycle();
-        window.Clock.AdvanceSeconds(1);
+        window.clock.AdvanceSeconds(1);
     }
     malloc_trim(0);
     const qint64 residentBefore = ResidentBytes();
@@ -40,7 +40,7 @@ TEST(Soak, ADayOfOneSecondCyclesLeavesOneWellFormedLinePerSecond) {
 #endif
     for (int second = 600; second < kCycles; ++second) {
         window.Cycle();
-        window.Clock.AdvanceSeconds(1);
+        window.clock.AdvanceSeconds(1);
         if (second % 3600 == 0) QCoreApplication::processEvents();
     }
     malloc_trim(0);
@@ -50,10 +50,9 @@ TEST(Soak, ADayOfOneSecondCyclesLeavesOneWellFormedLinePerSecond) {
     const QByteArray log = ReadBytes(window.LogFile(midnight.date()));
     QByteArray expected;
     expected.reserve(log.size());
-    for (int second = 0; second < kCycles; ++second)
-        expected += WindowUnderFault::LineAt(midnight.addSecs(second));
+    for (int second = 0; second < kCycles; ++second) expected += TestWindow::LineAt(midnight.addSecs(second));
     EXPECT_EQ(log.count("\r\n"), kCycles);
-    EXPECT_EQ(window.Form().FName(), window.LogFile(midnight.date()));
+    EXPECT_EQ(window.Started().FName(), window.LogFile(midnight.date()));
     if (log != expected) {
         qsizetype at = 0;
         while (at < log.size() && at < expected.size() && log[at] == expected[at]) ++at;
@@ -63,7 +62,7 @@ TEST(Soak, ADayOfOneSecondCyclesLeavesOneWellFormedLinePerSecond) {
     }
 
     EXPECT_LE(window.TraceLineCount(), TForm2::kTraceLineLimit + 1);
-    EXPECT_TRUE(window.ErrorBoxes.isEmpty());
+    EXPECT_TRUE(window.errorBoxes.isEmpty());
 #if !defined(__SANITIZE_ADDRESS__)
     // AddressSanitizer keeps freed memory in quarantine (hundreds of MB), so
     // resident memory says nothing about growth there; leaks are its own check.

@@ -3,7 +3,7 @@
 #include "core/day_log.h"
 #include "platform/chart/chart.h"
 #include "platform/widgets/month_calendar.h"
-#include "tests/ui/form2_fixture.h"
+#include "tests/support/window_fixture.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

@@ -4,7 +4,7 @@
 #include "platform/chart/chart.h"
 #include "platform/widgets/month_calendar.h"
 #include "platform/widgets/timer.h"
-#include "tests/ui/form2_fixture.h"
+#include "tests/support/window_fixture.h"
 #include "ui/page_control.h"
 #include "ui/tray_icon.h"
 

@@ -1,7 +1,7 @@
 // The notes page: what a notes file puts on the page, what the page writes
 // back, and a notes file that cannot be loaded.
 
-#include "tests/ui/form2_fixture.h"
+#include "tests/support/window_fixture.h"
 #include "ui/page_control.h"
 
 #include <fcntl.h>

@@ -6,7 +6,7 @@
 #include "core/ping_text.h"
 #include "platform/widgets/spin_edit.h"
 #include "platform/widgets/timer.h"
-#include "tests/ui/form2_fixture.h"
+#include "tests/support/window_fixture.h"
 #include "ui/page_control.h"
 
 #include <QLineEdit>

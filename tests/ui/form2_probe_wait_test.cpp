@@ -7,7 +7,7 @@
 #include "platform/wbem/nested_wait.h"
 #include "platform/widgets/spin_edit.h"
 #include "platform/widgets/timer.h"
-#include "tests/ui/form2_fixture.h"
+#include "tests/support/window_fixture.h"
 
 #include <unistd.h>
 #include <QLineEdit>
