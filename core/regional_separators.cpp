@@ -32,7 +32,7 @@ QString OneCharacterSetting(const std::optional<QString>& setting, const QString
 }
 
 RegionalSeparators SeparatorsOf(const QLocale& locale) {
-    const RegionalSeparators defaults;
+    RegionalSeparators defaults;
     // The C (POSIX) locale is no regional setting of the user's: its short date
     // format "d MMM yyyy" would put a blank between the date's fields. It reads
     // as unset, so the defaults stand.

@@ -2,6 +2,7 @@
 # Installs what the build needs (Debian packages, with sudo when not root),
 # then configures and builds Kestova into build/ (or $KESTOVA_BUILD_DIR).
 #   KESTOVA_SANITIZE=1   build with AddressSanitizer and UndefinedBehaviorSanitizer
+#   KESTOVA_WERROR=1     make compiler warnings fatal (as CI does)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -14,5 +15,6 @@ scripts/install-packages.sh setup "${packages[@]}"
 
 build=${KESTOVA_BUILD_DIR:-build}
 sanitize=OFF; [[ ${KESTOVA_SANITIZE:-0} == 1 ]] && sanitize=ON
-cmake -S . -B "$build" -DKESTOVA_SANITIZE=$sanitize >/dev/null
+werror=OFF; [[ ${KESTOVA_WERROR:-0} == 1 ]] && werror=ON
+cmake -S . -B "$build" -DKESTOVA_SANITIZE=$sanitize -DKESTOVA_WERROR=$werror >/dev/null
 cmake --build "$build" -j"$(nproc)"

@@ -43,12 +43,12 @@ void TForm2::LoadNotes() {
 }
 
 QString TForm2::NotesSavePath() const {
-    const QString path = kestova::NotesFilePath(environment_.ExecutablePath);
+    QString path = kestova::NotesFilePath(environment_.ExecutablePath);
     if (!notesLoadFailed_) return path;
     if (!lastSavePath_.isEmpty()) return lastSavePath_;
     // What was typed on the page since start-up goes to a file of its own,
     // never over an earlier one.
-    const QString recovered = path + QStringLiteral(".recovered");
+    QString recovered = path + QStringLiteral(".recovered");
     if (!QFileInfo::exists(recovered)) return recovered;
     return path + QLatin1Char('.') + environment_.Clock->Now().toString(QStringLiteral("yyyyMMdd-HHmmss")) +
            QStringLiteral(".recovered");

@@ -94,9 +94,9 @@ QString NotesField::Text() const {
 
 QMimeData* NotesField::createMimeDataFromSelection() const {
     const QTextCursor selection = textCursor();
-    auto* data = new QMimeData;
-    data->setText(TextBetween(*document(), selection.selectionStart(), selection.selectionEnd(), u"\n"));
-    return data;
+    auto* mime = new QMimeData;
+    mime->setText(TextBetween(*document(), selection.selectionStart(), selection.selectionEnd(), u"\n"));
+    return mime;
 }
 
 void NotesField::insertFromMimeData(const QMimeData* source) {

@@ -177,7 +177,11 @@ QVector<QPointF> CurvePoints(const ChartLayout& layout, const ChartPoints& point
 
 QVector<int> WrittenBottomLabels(const ChartLayout& layout, const ChartPoints& points,
                                  const QFont& labelFont) {
-    const auto [first, last] = IndexRange(layout, static_cast<int>(points.Size()), 0);
+    // Plain variables, not a structured binding: the lambdas capture them,
+    // which clang before 16 refuses for bindings.
+    const std::pair<int, int> range = IndexRange(layout, static_cast<int>(points.Size()), 0);
+    const int first = range.first;
+    const int last = range.second;
     const auto label = [&](int i) -> const QString& { return points.Label(first + i); };
     QVector<int> written = WrittenLabels(
         std::max(0, last - first + 1), [&](int i) { return layout.XOf(first + i); },

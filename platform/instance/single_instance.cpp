@@ -22,7 +22,7 @@ constexpr unsigned long kRetryPauseMs = 50;
 
 }  // namespace
 
-SingleInstance::SingleInstance(QString filesFolder, QString runtimeFolder, QObject* parent)
+SingleInstance::SingleInstance(QString filesFolder, const QString& runtimeFolder, QObject* parent)
     : QObject(parent),
       filesFolder_(std::move(filesFolder)),
       socketPath_(SocketPath(runtimeFolder, filesFolder_)),

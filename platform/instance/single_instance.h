@@ -35,7 +35,7 @@ public:
     // The lock's name in the files' folder.
     static constexpr const char* kLockName = "kestova.lock";
 
-    SingleInstance(QString filesFolder, QString runtimeFolder, QObject* parent = nullptr);
+    SingleInstance(QString filesFolder, const QString& runtimeFolder, QObject* parent = nullptr);
     ~SingleInstance() override;
 
     // Takes the lock or hands over to its holder, waiting at most answerTime
