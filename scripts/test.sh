@@ -1,7 +1,8 @@
 #!/bin/bash
 # Builds Kestova (installing what is missing) and runs the whole test suite.
 # Arguments, if any, go to one ctest run; without them the desktop suite runs
-# on its own after the rest, so that a loaded machine cannot slow its waits.
+# after the rest, so that a loaded machine cannot slow its waits, with its two
+# passes side by side (each has a display of its own).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -11,5 +12,7 @@ if (($#)); then
 fi
 status=0
 ctest --output-on-failure -j"$(nproc)" -LE desktop || status=$?
-ctest --output-on-failure -L desktop || status=$?
+# Each pass asks for two processors; four lets both run at once also on a
+# machine with fewer cores.
+ctest --output-on-failure -j4 -L desktop || status=$?
 exit $status

@@ -1,20 +1,56 @@
 // A day of probe cycles at a 1 s interval, with the stand-in clock and
 // management service so it runs in seconds: nothing lost, nothing garbled,
-// the trace bounded and the memory back where it started.
+// the trace bounded and the memory back where it started. The day's files lie
+// in memory, where the append's fdatasync costs nothing: 86,400 syncs to a
+// disk take minutes and show nothing the disk tests (core/day_log_*,
+// reliability/disk_faults) do not.
 
 #include "tests/reliability/reliability_fixture.h"
 #include "tests/support/file_bytes.h"
+#include "tests/support/mounts.h"
 
 #include "platform/widgets/timer.h"
 
+#include <linux/magic.h>
 #include <malloc.h>
+#include <sys/statfs.h>
+#include <unistd.h>
 #include <QTemporaryDir>
+#include <optional>
 
 namespace kestova::test {
 namespace {
 
+bool IsWritableTmpfs(const char* path) {
+    struct statfs system {};
+    return ::statfs(path, &system) == 0 && system.f_type == TMPFS_MAGIC && ::access(path, W_OK | X_OK) == 0;
+}
+
+// A fresh folder in memory: in /dev/shm, else on a tmpfs of its own (as
+// root), else (no skip) the temporary folder, which is only slower.
+class MemoryFolder {
+public:
+    MemoryFolder() {
+        if (IsWritableTmpfs("/dev/shm")) {
+            folder_.emplace(QStringLiteral("/dev/shm/kestova-soak-XXXXXX"));
+            return;
+        }
+        tmpfs_.emplace(256 * 1024 * 1024);
+        if (!tmpfs_->IsMounted()) {
+            tmpfs_.reset();
+            folder_.emplace();
+        }
+    }
+    bool isValid() const { return tmpfs_ || folder_->isValid(); }
+    QString path() const { return tmpfs_ ? tmpfs_->Path() : folder_->path(); }
+
+private:
+    std::optional<ScopedTmpfs> tmpfs_;
+    std::optional<QTemporaryDir> folder_;
+};
+
 TEST(Soak, ADayOfOneSecondCyclesLeavesOneWellFormedLinePerSecond) {
-    QTemporaryDir folder;
+    MemoryFolder folder;
     ASSERT_TRUE(folder.isValid());
     TestWindow window(folder.path());
     const QDateTime midnight(QDate(2013, 10, 14), QTime(0, 0, 0));
