@@ -11,8 +11,9 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 what=${1:-all}
 
+# clang-tidy reads a configured tree, which needs the build's packages too.
 scripts/install-packages.sh style clang-format clang-tidy cmake g++ make qt6-base-dev libgl-dev libxcb1-dev \
-  libjpeg62-turbo-dev libgtest-dev libgmock-dev libbenchmark-dev
+  libjpeg62-turbo-dev libgtest-dev libgmock-dev libbenchmark-dev pkg-config python3
 
 if [[ $what == all || $what == format ]]; then
   mapfile -t sources < <(git ls-files '*.cpp' '*.h')
