@@ -49,8 +49,9 @@ void TForm2::Button1Click(QObject* /*Sender*/) {
         kestova::Guarded([&] { TraceAndLog(host, result); });
         if (!tickDue_) return;
         tickDue_ = false;
-        // A stopped timer (the exit sequence) owes no cycle.
-        if (Timer1->IsArmed()) kestova::Guarded([this] { Button1Click(nullptr); });
+        // The tick kept meanwhile; a timer stopped since (the exit sequence)
+        // owes none.
+        if (Timer1->IsArmed()) kestova::Guarded([this] { Timer1Timer(Timer1); });
     });
 }
 

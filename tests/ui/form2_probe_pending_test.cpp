@@ -6,6 +6,7 @@
 
 #include "core/day_log.h"
 #include "core/ping_text.h"
+#include "platform/chart/line_series.h"
 #include "platform/widgets/month_calendar.h"
 #include "platform/widgets/spin_edit.h"
 #include "platform/widgets/timer.h"
@@ -114,6 +115,59 @@ TEST_F(Form2ProbePendingTest, TicksThatFallDueWhileTheProbeIsPendingRunOneCycleA
     QTest::qWait(100);
     EXPECT_EQ(service.Queries, 3);
     EXPECT_EQ(LinesLogged(), 3);
+}
+
+TEST_F(Form2ProbePendingTest, ARestoreACalendarClickOrGrabarGraficoWhileTheProbeIsPendingLeaveItsCycleWhole) {
+    const QString pastDay = LogFolder() + QStringLiteral("/20131003.log");
+    const QByteArray pastLines =
+        RenderLogLine(QDateTime(QDate(2013, 10, 3), QTime(9, 0)), 12, SeparatorsOf(QLocale::system()))
+            .toLocal8Bit() +
+        "\r\n";
+    struct Case {
+        const char* name;
+        std::function<void(TForm2&)> act;
+        std::function<void(TForm2&)> check;
+    };
+    const Case cases[] = {
+        {"a restore", [](TForm2& form) { form.ActionRestaurar->trigger(); },
+         [](TForm2& form) {
+             EXPECT_TRUE(form.isVisible());
+             EXPECT_EQ(form.ChartDay(), QDate(2013, 10, 14));
+         }},
+        {"a calendar click",
+         [](TForm2& form) {
+             form.MonthCalendar1->SetDate(QDate(2013, 10, 3));
+             form.MonthCalendar1->OnClick();
+         },
+         [&](TForm2& form) {
+             EXPECT_EQ(form.ChartDay(), QDate(2013, 10, 3));
+             EXPECT_EQ(form.Series1->Count(), 1);
+             EXPECT_EQ(ReadBytes(pastDay), pastLines);
+         }},
+        {"\"Grabar gráfico\"", [](TForm2& form) { form.Grabargrfico1->trigger(); },
+         [&](TForm2&) { EXPECT_TRUE(ReadBytes(Picture()).startsWith("\xFF\xD8")); }},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        form.reset();
+        service.AnswerAtOnce();
+        QDir(LogFolder()).removeRecursively();
+        QDir().mkpath(LogFolder());
+        WriteBytes(pastDay, pastLines);
+        TForm2& form = Started();
+        service.HoldAnswers(5s);
+        form.Button1->click();
+        test.act(form);
+        Settle();
+        EXPECT_TRUE(form.ProbePending());
+        service.Release();
+        WaitForCycleEnd(form);
+        EXPECT_EQ(TraceLines(),
+                  (QStringList{"Memo1", "Host: 192.168.1.1", "  RespTime: 3", "  StatusCode: 0"}));
+        EXPECT_EQ(ReadBytes(TodayLog()), LogLine(3));
+        test.check(form);
+        EXPECT_TRUE(errorBoxes.isEmpty()) << errorBoxes.join(u'|').toStdString();
+    }
 }
 
 // The real error box runs its own loop; the probe's answer and the ticks
