@@ -68,8 +68,9 @@ int main(int argc, char** argv) {
     QObject::connect(&instance, &SingleInstance::RestoreRequested, &form,
                      [&form] { form.ActionRestaurar->trigger(); });
 
-    // A signal or the end of the session saves the notes before the end.
-    SessionEndWatcher sessionEnd([&form] { form.SaveNotes(); });
+    // A signal, the end of the session or the loss of the display saves the
+    // notes before the end.
+    SessionEndWatcher sessionEnd([&form] { form.SaveNotesAtEnd(); });
 
     form.show();
     // A start that asked meanwhile is answered once the first showing has
