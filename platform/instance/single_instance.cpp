@@ -112,10 +112,16 @@ SingleInstance::Asked SingleInstance::AskHolderToRestore(std::chrono::millisecon
     QLocalSocket socket;
     socket.connectToServer(socketPath_);
     if (!socket.waitForConnected(int(deadline.remainingTime()))) {
-        return socket.error() == QLocalSocket::ServerNotFoundError ||
-                       socket.error() == QLocalSocket::ConnectionRefusedError
-                   ? Asked::NoServer
-                   : Asked::Silent;
+        // No socket, nobody listening on it, or another user's: no answer
+        // will come from there.
+        switch (socket.error()) {
+            case QLocalSocket::ServerNotFoundError:
+            case QLocalSocket::ConnectionRefusedError:
+            case QLocalSocket::SocketAccessError:
+                return Asked::NoServer;
+            default:
+                return Asked::Silent;
+        }
     }
     socket.write(kRequest);
     if (!socket.waitForBytesWritten(int(deadline.remainingTime()))) return Asked::Silent;
