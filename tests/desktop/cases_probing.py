@@ -1,12 +1,15 @@
 """Cases of the probes: the log of a host that answers and of one that does
-not resolve, and the window still answering its user while a probe waits on
-a slow host or a silent name server.
+not resolve, the window still answering its user while a probe waits on
+a slow host or a silent name server, and a silent host's line a second with
+an error box open as without.
 
 A new case of this area goes here: a function case_NAME(suite) marked @case
 (every tray) or @case(trays=ONCE); the suite runs it after the cases above
 it. `--case NAME` runs it alone.
 """
 
+import datetime
+import os
 import time
 
 from harness import Failure, wait_for
@@ -150,3 +153,50 @@ def case_slow_host(suite):
 def case_silent_name_server(suite):
     with Session(suite, "silent-dns", silent_name_server) as s:
         live_while_probing(suite, s, "unanswered.invalid", 1.2, lambda ms: ms == -1)
+
+
+# How long the silent host's lines are counted, with the error box open and without.
+SILENT_SPAN = 30
+
+
+@case(trays=ONCE)
+def case_silent_host_with_an_error_box(suite):
+    def prepare(program):
+        slow_host(None)(program)
+        # A folder where the picture belongs: "Grabar gráfico" fails with an error box.
+        os.makedirs(os.path.join(program.log_folder, datetime.date.today().strftime("%Y%m%d") + ".jpg"))
+
+    with Session(suite, "silent-host-box", prepare) as s:
+        s.started()
+        s.restore("double click")
+        s.switch_page("alt+c")
+        s.set_field(HOST_FIELD, "127.0.0.1")
+        s.set_field(INTERVAL_FIELD, "1")
+        log = today_log(s.program)
+        wait_for(lambda: len(log_values(log)) >= 2, "the first cycles' log lines", timeout=40)
+        s.hide("Esc")
+        lines = {}
+        # The box opens while a probe waits, as almost any box does with a silent host.
+        into_a_wait(suite, log, 0.4)
+        s.choose(MENU_TEXTS.index("&Grabar gráfico"))
+        box = wait_for(s.error_box, "the error box")
+        count = len(log_values(log))
+        time.sleep(SILENT_SPAN)
+        lines["with the error box open"] = len(log_values(log)) - count
+        if s.error_box() != box:
+            raise Failure("the error box did not stay open")
+        suite.desktop.xdotool("windowactivate", "--sync", box)
+        s.keys("Return")
+        wait_for(lambda: not s.error_box(), "the error box to close")
+        count = len(log_values(log))
+        time.sleep(SILENT_SPAN)
+        lines["without a box"] = len(log_values(log)) - count
+        values = log_values(log)
+        print(f"note: {suite.tray} silent host at 1 s: " +
+              ", ".join(f"{n} lines in {SILENT_SPAN} s {what}" for what, n in lines.items()), flush=True)
+        # A probe takes the echo's full second: about a line a second, never more.
+        for what, n in lines.items():
+            if not SILENT_SPAN - 4 <= n <= SILENT_SPAN + 1:
+                raise Failure(f"{n} log lines in {SILENT_SPAN} s {what}, not about one a second")
+        if any(v != -1 for v in values):
+            raise Failure(f"a silent host logged {sorted(set(values))}, not only -1")
