@@ -54,6 +54,19 @@ def into_a_wait(suite, log, offset):
     time.sleep(offset)
 
 
+def choose_inside_a_wait(suite, s, log, item, offset):
+    """Opens the tray menu, points at the item and clicks it once the next probe waits (see into_a_wait)."""
+    _, box = s.open_menu()
+    rows = suite.desktop.gray(box)
+    top, bottom = MenuLayout(rows).items[MENU_TEXTS.index(item)]
+    suite.desktop.xdotool("mousemove", box[0] + box[2] // 2, box[1] + (top + bottom) // 2)
+    band = (box[0], box[1] + top, box[2], bottom - top + 1)
+    wait_for(lambda: changed_fraction(rows[top:bottom + 1], suite.desktop.gray(band)) > 0.05,
+             "the menu item to light up under the pointer", timeout=40)
+    into_a_wait(suite, log, offset)
+    suite.desktop.xdotool("click", "1")
+
+
 def menu_latency(suite, s):
     """Seconds from a right-click on the icon to its menu on screen; the menu is closed again."""
     time.sleep(max(0.0, RIGHT_CLICK_GAP - (time.monotonic() - s.last_right_click),
@@ -109,16 +122,7 @@ def live_while_probing(suite, s, host, offset, expected):
     print(f"note: {suite.tray} {host}: worst wait for the menu {worst['menu'] * 1000:.0f} ms, "
           f"for Esc {worst['Esc'] * 1000:.0f} ms", flush=True)
     s.hide("Esc")
-    # The menu opens, and "&Close" is clicked once the next probe waits.
-    _, box = s.open_menu()
-    rows = suite.desktop.gray(box)
-    top, bottom = MenuLayout(rows).items[MENU_TEXTS.index("&Close")]
-    suite.desktop.xdotool("mousemove", box[0] + box[2] // 2, box[1] + (top + bottom) // 2)
-    band = (box[0], box[1] + top, box[2], bottom - top + 1)
-    wait_for(lambda: changed_fraction(rows[top:bottom + 1], suite.desktop.gray(band)) > 0.05,
-             "the menu item to light up under the pointer", timeout=40)
-    into_a_wait(suite, log, offset)
-    suite.desktop.xdotool("click", "1")
+    choose_inside_a_wait(suite, s, log, "&Close", offset)
     began = time.monotonic()
     code = s.program.wait_exit(40)
     worst["&Close"] = time.monotonic() - began
@@ -176,9 +180,10 @@ def case_silent_host_with_an_error_box(suite):
         wait_for(lambda: len(log_values(log)) >= 2, "the first cycles' log lines", timeout=40)
         s.hide("Esc")
         lines = {}
-        # The box opens while a probe waits, as almost any box does with a silent host.
-        into_a_wait(suite, log, 0.4)
-        s.choose(MENU_TEXTS.index("&Grabar gráfico"))
+        # The box opens while a probe waits, as almost any box does with a
+        # silent host: 1.4 s after a line is inside a wait whether the next
+        # cycle starts at once or a second later.
+        choose_inside_a_wait(suite, s, log, "&Grabar gráfico", 1.4)
         box = wait_for(s.error_box, "the error box")
         count = len(log_values(log))
         time.sleep(SILENT_SPAN)
