@@ -34,6 +34,16 @@ protected:
     int LinesLogged() const { return int(ReadBytes(TodayLog()).count("\r\n")); }
     QString Picture() const { return LogFolder() + QStringLiteral("/20131014.jpg"); }
 
+    // A case of a table: a new window over an empty log folder, started,
+    // and a service that answers at once until told otherwise.
+    TForm2& StartedAfresh() {
+        form.reset();
+        service.AnswerAtOnce();
+        QDir(LogFolder()).removeRecursively();
+        QDir().mkpath(LogFolder());
+        return Started();
+    }
+
     // Runs the application's loop as the program does, until its end or a
     // bound well beyond what any case here needs.
     static int RunUntilTheEnd() {
@@ -149,12 +159,8 @@ TEST_F(Form2ProbePendingTest, ARestoreACalendarClickOrGrabarGraficoWhileTheProbe
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
-        form.reset();
-        service.AnswerAtOnce();
-        QDir(LogFolder()).removeRecursively();
-        QDir().mkpath(LogFolder());
+        TForm2& form = StartedAfresh();
         WriteBytes(pastDay, pastLines);
-        TForm2& form = Started();
         service.HoldAnswers(5s);
         form.Button1->click();
         test.act(form);
@@ -200,11 +206,7 @@ TEST_F(Form2ProbePendingTest, AnErrorBoxOpenedWhileTheProbeIsPendingKeepsTheLine
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
-        form.reset();
-        service.AnswerAtOnce();
-        QDir(LogFolder()).removeRecursively();
-        QDir().mkpath(LogFolder());
-        TForm2& form = Started();
+        TForm2& form = StartedAfresh();
         test.prepare();
         const int linesBefore = LinesLogged();
 
@@ -282,11 +284,8 @@ TEST_F(Form2ProbePendingTest, CloseWhileTheProbeIsPendingEndsAtOnceAndTheProbeIs
 TEST_F(Form2ProbePendingTest, ASignalOrTheSessionsEndWhileTheProbeIsPendingEndsAtOnce) {
     for (const bool bySignal : {true, false}) {
         SCOPED_TRACE(bySignal ? "SIGTERM" : "end of the session");
-        form.reset();
-        service.AnswerAtOnce();
-        QDir(LogFolder()).removeRecursively();
         QFile::remove(NotesPath());
-        TForm2& form = Started();
+        TForm2& form = StartedAfresh();
         form.SetNotesText(QStringLiteral("nota"));
         service.HoldAnswers(1000ms);
         SessionEndWatcher watcher([&form] { form.SaveNotes(); });
