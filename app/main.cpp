@@ -1,5 +1,6 @@
 // Start-up in its fixed order: the application, the theme, the title, the
-// window, then the loop. The window shows, hides itself to the tray and from
+// window, then the loop. Before all of it, the ICMP sockets are opened and
+// every capability is given up. The window shows, hides itself to the tray and from
 // then on lives there; only the tray menu's "&Close", a signal or the end of
 // the session end the process. Before the window, the place of the files is
 // settled and a copy already running on them is handed the start instead.
@@ -8,6 +9,7 @@
 #include "core/files_location.h"
 #include "platform/instance/single_instance.h"
 #include "platform/style/style_manager.h"
+#include "platform/wbem/icmp_socket_pool.h"
 #include "platform/wbem/local_locator.h"
 #include "ui/form2.h"
 #include "ui/session_end.h"
@@ -23,6 +25,19 @@
 #endif
 
 int main(int argc, char** argv) {
+    // First of all, while the process has one thread and has loaded no
+    // plugin: the sockets every probe pings through, opened with the
+    // raw-socket capability the installed file may carry, which then goes
+    // with every other capability. A process that cannot shed them does not
+    // run.
+    QString capabilityProblem;
+    const std::shared_ptr<kestova::wbem::IcmpSocketPool> sockets =
+        kestova::wbem::IcmpSocketPool::OpenThenDropCapabilities(capabilityProblem);
+    if (!capabilityProblem.isEmpty()) {
+        std::fprintf(stderr, "kestova: %s\n", qPrintable(capabilityProblem));
+        return 1;
+    }
+
     QApplication application(argc, argv);
     // The tray item's id and title on every kind of tray, and the class of
     // the windows.
@@ -51,7 +66,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationDisplayName(QStringLiteral("Kestova"));
 
     const kestova::SystemClock clock;
-    TForm2 form(TForm2::Environment{files.NamingPath, &clock, kestova::LocalWbemLocator()});
+    TForm2 form(TForm2::Environment{files.NamingPath, &clock, kestova::LocalWbemLocator(sockets)});
     // Hiding the window to the tray must never end the program.
     QApplication::setQuitOnLastWindowClosed(false);
 
