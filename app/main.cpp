@@ -12,12 +12,15 @@
 #include "platform/wbem/icmp_socket_pool.h"
 #include "platform/wbem/local_locator.h"
 #include "ui/form2.h"
+#include "ui/ping_notice.h"
 #include "ui/session_end.h"
+#include "ui/tray_icon.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QStandardPaths>
+#include <QTimer>
 #include <cstdio>
 
 #ifndef KESTOVA_INSTALLED_BUILD
@@ -78,5 +81,12 @@ int main(int argc, char** argv) {
     SessionEndWatcher sessionEnd([&form] { form.SaveNotes(); });
 
     form.show();
+    // No probe can be sent at all: said once, after the window has gone to
+    // the tray and the tray host has had a moment to dock or register the
+    // icon (both happen asynchronously), so the message points at it.
+    if (sockets->Empty())
+        QTimer::singleShot(1000, &form, [&form] {
+            ShowPingNotice(*form.TrayIcon1, form, QCoreApplication::applicationFilePath());
+        });
     return QApplication::exec();
 }
