@@ -1,10 +1,15 @@
 #!/usr/bin/env python3
-"""The Debian package as a new user meets it: build it (scripts/package.sh),
-install it with apt-get, run the installed program as an unprivileged user on
-a private desktop with an X11 tray, inside a network namespace with nothing
-but loopback, and check that its probes of 127.0.0.1 and its notes land in
-that user's ~/.local/share/kestova; then remove the package and check that
-the user's files stay.
+"""The Debian package as a new user of a stock Debian meets it: build it
+(scripts/package.sh), install it with apt-get, and run the installed program
+as an unprivileged user on a private desktop, once with an X11 tray and once
+with a StatusNotifierItem tray, inside a network namespace with nothing but
+loopback that keeps the kernel's default ping range ("1 0": no ping sockets
+for anyone). The program must ping 127.0.0.1 with real response times through
+the raw socket the package's capability lets it open, hold no capability
+while it runs, find its tray although the capability starts it in secure-
+execution mode, and keep its probes and notes in that user's
+~/.local/share/kestova. Without the capability it must say so once and log
+-1. Then remove the package and check that the user's files stay.
 
     tests/package/check_package.py [--deb PATH] [--work DIR]
 
@@ -17,7 +22,6 @@ import argparse
 import datetime
 import os
 import pwd
-import re
 import shutil
 import subprocess
 import sys
@@ -27,25 +31,32 @@ import time
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 sys.path.insert(0, os.path.join(ROOT, "tests", "desktop"))
 
-from harness import Desktop, Failure, ensure_packages, wait_for  # noqa: E402
+from harness import Desktop, Failure, Program, ensure_packages, wait_for  # noqa: E402
+from run_suite import HOST_FIELD, INTERVAL_FIELD, MENU_TEXTS, Session, log_values  # noqa: E402
 
 USER = "kestova-ci"
 PROGRAM = "/usr/bin/kestova"
-# Offsets inside the window's client area, from the window's layout.
-PAGE = (4, 24)
-HOST_FIELD = (96 + 10, 85 + 10)
-INTERVAL_FIELD = (124 + 10, 112 + 10)
-LOG_LINE = re.compile(r"^\d{4}\D\d\d\D\d\d \d\d\D\d\d\D\d\d (-?\d+)$")
+CAPABILITY_SETS = ("CapInh", "CapPrm", "CapEff", "CapAmb")
 
-# In the program's namespace: loopback only, checked, then ping sockets
-# opened to every group as systemd's default does on a desktop (a new
-# namespace starts with them closed), then the program as the user.
+# In the program's namespace: loopback only, checked, and the kernel's default
+# ping range of a new namespace, checked too (nothing opens it); then the
+# program as the user.
 NAMESPACE_SCRIPT = """
 set -e
 ip link set lo up
 [ -z "$(ip route show)" ] && [ "$(ip -o link | grep -vc ' lo:')" = 0 ] || { echo "namespace not isolated" >&2; exit 99; }
-sysctl -q -w net.ipv4.ping_group_range="0 2147483647"
+[ "$(tr -s '\\t ' ' ' </proc/sys/net/ipv4/ping_group_range)" = "1 0" ] || { echo "ping range opened" >&2; exit 98; }
 exec setpriv --reuid="$1" --regid="$2" --init-groups "$3"
+"""
+
+# A session bus lets in only its own user unless told otherwise; the tray's
+# parts run as root, the program as the user.
+BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <include>/usr/share/dbus-1/session.conf</include>
+  <policy context="default"><allow user="*"/></policy>
+</busconfig>
 """
 
 
@@ -88,15 +99,19 @@ def remove():
         stdout=subprocess.DEVNULL)
 
 
-def check_no_privilege():
+def file_capabilities():
+    """What getcap reports for the program: "cap_net_raw=ep" or empty."""
+    out = run("getcap", PROGRAM, stdout=subprocess.PIPE).stdout.split()
+    return out[-1] if len(out) > 1 else ""
+
+
+def check_installed_file():
     info = os.stat(PROGRAM)
     if info.st_mode & 0o7000:
         raise Failure(f"{PROGRAM} has mode {oct(info.st_mode)}: set-id bits")
-    try:
-        os.getxattr(PROGRAM, "security.capability")
-        raise Failure(f"{PROGRAM} carries file capabilities")
-    except OSError:
-        pass
+    capabilities = file_capabilities()
+    if capabilities != "cap_net_raw=ep":
+        raise Failure(f"{PROGRAM} carries the capabilities \"{capabilities}\", not cap_net_raw=ep")
 
 
 def ensure_user():
@@ -107,30 +122,67 @@ def ensure_user():
         return pwd.getpwnam(USER)
 
 
-def read_lines(path):
-    try:
-        with open(path, "rb") as file:
-            return [line for line in file.read().decode("ascii", "replace").split("\r\n") if line]
-    except FileNotFoundError:
-        return []
+class UserDesktop(Desktop):
+    """The desktop suite's desktop, whose session bus the user may join."""
+
+    def spawn_announcing(self, name, argv, what, timeout=30.0):
+        if name == "dbus":
+            config = os.path.join(self.state, "bus.conf")
+            with open(config, "w") as file:
+                file.write(BUS_CONFIG)
+            argv = [f"--config-file={config}" if a == "--session" else a for a in argv]
+        return super().spawn_announcing(name, argv, what, timeout)
+
+    def start(self):
+        super().start()
+        # The bus's socket lies in the desktop's own folder.
+        os.chmod(self.state, 0o711)
 
 
-class InstalledProgram:
-    """/usr/bin/kestova run as the user on the desktop, in a namespace of its own."""
+class InstalledProgram(Program):
+    """/usr/bin/kestova itself, run as the user in a namespace of its own; its
+    files are in the user's data folder."""
 
     def __init__(self, desktop, user, runtime, output):
         self.desktop, self.user = desktop, user
+        self.executable = PROGRAM
+        self.folder = os.path.dirname(output)
+        self.output = output
+        self.process = None
+        self.data = os.path.join(user.pw_dir, ".local", "share", "kestova")
         env = desktop.env(program=True)
         for name in ("XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"):
             env.pop(name, None)
         env.update(HOME=user.pw_dir, USER=user.pw_name, LOGNAME=user.pw_name, XDG_RUNTIME_DIR=runtime)
         self.env = env
-        self.output = output
+
+    @property
+    def notes_path(self):
+        return os.path.join(self.data, "kestova.todo")
+
+    @property
+    def log_folder(self):
+        return os.path.join(self.data, "LOG")
 
     def start(self):
-        return subprocess.Popen(["unshare", "--net", "sh", "-c", NAMESPACE_SCRIPT, "sh", str(self.user.pw_uid),
-                                 str(self.user.pw_gid), PROGRAM], cwd="/", env=self.env,
-                                stdout=open(self.output, "ab"), stderr=subprocess.STDOUT)
+        self.process = subprocess.Popen(["unshare", "--net", "sh", "-c", NAMESPACE_SCRIPT, "sh",
+                                         str(self.user.pw_uid), str(self.user.pw_gid), PROGRAM],
+                                        cwd="/", env=self.env, stdout=open(self.output, "ab"),
+                                        stderr=subprocess.STDOUT)
+        return self
+
+
+class CheckRun:
+    """What a Session needs of the desktop suite: the desktop and a work folder."""
+
+    def __init__(self, desktop, work):
+        self.desktop, self.work, self.executable = desktop, work, PROGRAM
+
+
+def session(desktop, program, work, name):
+    s = Session(CheckRun(desktop, work), name)
+    s.program = program
+    return s
 
 
 def status_of(pid):
@@ -138,100 +190,99 @@ def status_of(pid):
         return dict(line.split(":", 1) for line in file.read().splitlines() if ":" in line)
 
 
-def drive(check, desktop, program, data):
-    d = desktop
-    first = program.start()
-    pid = first.pid
-
-    def main_window():
-        found = d.windows(pid=pid, mapped=None, width=(300, 1 << 16), height=(300, 1 << 16))
-        return found[0].id if found else None
-
-    def icon():
-        found = d.windows(pid=pid, width=(1, 64), height=(1, 64))
-        return found[0].box if found else None
-
-    def mapped(window):
-        info = d.window_info(window)
-        return bool(info and info.mapped)
-
-    window = wait_for(main_window, "the main window", timeout=20)
-    box = wait_for(icon, "the tray icon", timeout=20)
-    if mapped(window):
-        wait_for(lambda: not mapped(window), "the window to go to the tray", timeout=10)
+def check_process(pid, user):
     status = status_of(pid)
-    uid = str(program.user.pw_uid)
-    if status["Uid"].split()[0] != uid or int(status["CapEff"].strip(), 16) != 0:
-        raise Failure(f"the program runs as uid {status['Uid'].split()[0]} with capabilities {status['CapEff']}")
-    check.ok(f"installed program in the tray as {USER}, no capabilities")
+    held = {name: status[name].strip() for name in CAPABILITY_SETS if int(status[name].strip(), 16)}
+    if status["Uid"].split()[0] != str(user.pw_uid) or held:
+        raise Failure(f"the program runs as uid {status['Uid'].split()[0]} holding {held}")
 
-    # A second start of the same user's program brings the window up and ends.
-    second = program.start()
-    code = second.wait(20)
-    if code != 0:
-        raise Failure(f"the second start ended with {code}")
-    wait_for(lambda: mapped(window), "the window to come back on the second start")
-    if not first.poll() is None:
-        raise Failure("the first copy ended")
-    check.ok("a second start restored the window and ended with 0")
 
-    wait_for(lambda: d.run("xdotool", "getactivewindow", check=False).strip() == str(window),
-             "the window to have the focus", timeout=5)
-    time.sleep(0.3)
+def today_log(program):
+    return os.path.join(program.log_folder, datetime.date.today().strftime("%Y%m%d") + ".log")
 
-    def set_field(point, text):
-        info = d.window_info(window)
-        x, y = info.x + PAGE[0] + point[0], info.y + PAGE[1] + point[1]
-        d.xdotool("mousemove", x, y, "click", "1")
-        d.xdotool("key", "--clearmodifiers", "ctrl+a")
-        d.xdotool("type", "--delay", "30", text)
 
-    d.xdotool("key", "--clearmodifiers", "alt+c")
-    time.sleep(0.3)
-    set_field(HOST_FIELD, "127.0.0.1")
-    set_field(INTERVAL_FIELD, "1")
-    log = os.path.join(data, "LOG", datetime.date.today().strftime("%Y%m%d") + ".log")
+def drive(check, desktop, program, work):
+    """The user's way with the program: start, a second start, real probes of
+    loopback, notes, then "&Close" from the tray menu."""
+    tray = desktop.tray
+    with session(desktop, program, work, f"{tray}-run") as s:
+        s.started()
+        check_process(s.program.pid, program.user)
+        check.ok(f"{tray}: the installed program is in the tray as {USER}, holding no capability "
+                 f"({', '.join(CAPABILITY_SETS)} empty)")
 
-    def replies():
-        values = [LOG_LINE.match(line) for line in read_lines(log)]
-        if any(v is None for v in values):
-            raise Failure(f"a line of {log} is not laid out as a log line")
-        return len(values) >= 3 and all(0 <= int(v.group(1)) < 1000 for v in values)
+        # A second start of the same user's program brings the window up and ends.
+        first = s.program.process
+        second = s.program.start().process
+        s.program.process = first
+        code = second.wait(20)
+        if code != 0:
+            raise Failure(f"the second start ended with {code}")
+        s.window_shown()
+        if not s.program.running():
+            raise Failure("the first copy ended")
+        check.ok(f"{tray}: a second start restored the window and ended with 0")
 
-    wait_for(replies, f"loopback replies in {log}", timeout=20)
-    check.ok(f"probes of 127.0.0.1 at 1 s in {log}: {', '.join(read_lines(log)[:3])}, ...")
+        s.switch_page("alt+c")
+        s.set_field(HOST_FIELD, "127.0.0.1")
+        s.set_field(INTERVAL_FIELD, "1")
+        log = today_log(program)
 
-    # Notes typed on the notes page; "&Close" from the tray menu writes them.
-    d.xdotool("key", "--clearmodifiers", "alt+t")
-    time.sleep(0.3)
-    d.xdotool("key", "--clearmodifiers", "ctrl+Home")
-    d.xdotool("type", "--delay", "30", "nota del paquete")
-    d.xdotool("key", "--clearmodifiers", "Escape")
-    wait_for(lambda: not mapped(window), "the window to hide")
-    box = wait_for(icon, "the tray icon after hiding")
-    time.sleep(0.3)
-    d.xdotool("mousemove", box[0] + box[2] // 2, box[1] + box[3] // 2)
-    d.xdotool("click", "3")
-    time.sleep(0.6)
-    d.xdotool("key", "c")  # the accelerator of "&Close"
-    try:
-        code = first.wait(20)
-    except subprocess.TimeoutExpired:
-        raise Failure("the program did not end after \"&Close\"")
-    if code != 0:
-        raise Failure(f"the program ended with {code}")
-    notes = os.path.join(data, "kestova.todo")
-    with open(notes, "rb") as file:
+        def replies():
+            values = log_values(log)
+            return len(values) >= 3 and all(0 <= v < 1000 for v in values) and values
+
+        values = wait_for(replies, f"loopback replies in {log}", timeout=20)
+        check.ok(f"{tray}: probes of 127.0.0.1 at 1 s through the raw socket, with the kernel's ping range: "
+                 f"{', '.join(map(str, values[:3]))} ms, ...")
+
+        # Notes typed on the notes page; "&Close" from the tray menu writes them.
+        s.switch_page("alt+t")
+        s.keys("ctrl+Home")
+        s.type_text("nota del paquete")
+        s.hide("Esc")
+        s.choose(MENU_TEXTS.index("&Close"))
+        code = s.program.wait_exit(20)
+        if code != 0:
+            raise Failure(f"the program ended with {code}")
+    with open(program.notes_path, "rb") as file:
         content = file.read()
     if b"nota del paquete" not in content:
-        raise Failure(f"{notes} holds {content!r}")
-    for path in (notes, os.path.join(data, "LOG"), log):
+        raise Failure(f"{program.notes_path} holds {content!r}")
+    for path in (program.notes_path, program.log_folder, log):
         if os.stat(path).st_uid != program.user.pw_uid:
             raise Failure(f"{path} is not owned by {USER}")
-    picture = os.path.join(data, "LOG", datetime.date.today().strftime("%Y%m%d") + ".jpg")
+    picture = os.path.join(program.log_folder, datetime.date.today().strftime("%Y%m%d") + ".jpg")
     if not os.path.getsize(picture):
         raise Failure("no chart picture at exit")
-    check.ok(f"\"&Close\" wrote the notes to {notes} and the picture, exit code 0")
+    check.ok(f"{tray}: \"&Close\" wrote the notes to {program.notes_path} and the picture, exit code 0")
+
+
+def drive_without_capability(check, desktop, program, work):
+    """Neither a ping socket nor the capability: the probes log -1 and the
+    user is told, once, by a message from the tray icon."""
+    with session(desktop, program, work, "no-capability") as s:
+        before = {w.id for w in desktop.windows()}
+        s.started()
+        check_process(s.program.pid, program.user)
+
+        def notice():
+            found = [w for w in desktop.windows(pid=s.program.pid, width=(200, 900), height=(60, 400),
+                                                exclude=before | {s.window})]
+            return found[0] if found else None
+
+        balloon = wait_for(notice, "the tray icon's message that no probe can be sent", timeout=10)
+        desktop.screenshot(os.path.join(work, "no-capability-notice.png"), balloon.box)
+        s.restore(s.icon_restore)
+        s.switch_page("alt+c")
+        s.set_field(HOST_FIELD, "127.0.0.1")
+        s.set_field(INTERVAL_FIELD, "1")
+        log = today_log(program)
+        values = wait_for(lambda: len(log_values(log)) >= 2 and log_values(log), f"probes in {log}", timeout=20)
+        if any(v != -1 for v in values):
+            raise Failure(f"probes without any ICMP socket logged {values}")
+    check.ok(f"without the capability: a message from the tray icon ({balloon.width}x{balloon.height}) "
+             f"and -1 for every probe")
 
 
 def main():
@@ -242,30 +293,45 @@ def main():
     if os.geteuid() != 0:
         print("package check: needs root (apt-get, useradd, network namespaces)", file=sys.stderr)
         return 1
-    # sysctl, useradd, setpriv, unshare and ip; the desktop's own come with it.
-    run(os.path.join(ROOT, "scripts", "install-packages.sh"), "package check", "procps", "passwd", "util-linux",
-        "iproute2")
+    # useradd, setpriv, unshare, ip and getcap; the desktop's own come with it.
+    run(os.path.join(ROOT, "scripts", "install-packages.sh"), "package check", "passwd", "util-linux",
+        "iproute2", "libcap2-bin")
     check = Check()
     failed = None
+    work = os.path.abspath(args.work)
     try:
         deb = args.deb or check.timed("build and check the package", build_package)
         check.ok(f"package built and checked: {deb}")
         check.timed("install", lambda: install(deb))
-        check_no_privilege()
-        check.ok(f"installed with apt-get: {PROGRAM}, no set-id bits, no capabilities")
+        check_installed_file()
+        check.ok(f"installed with apt-get: {PROGRAM}, no set-id bits, the capability cap_net_raw=ep")
 
         user = ensure_user()
         data = os.path.join(user.pw_dir, ".local", "share", "kestova")
-        shutil.rmtree(data, ignore_errors=True)
         ensure_packages()
-        shutil.rmtree(args.work, ignore_errors=True)
-        os.makedirs(args.work)
+        shutil.rmtree(work, ignore_errors=True)
+        os.makedirs(work)
         runtime = tempfile.mkdtemp(prefix="kestova-ci-run-")
         os.chown(runtime, user.pw_uid, user.pw_gid)
+
+        def on_desktop(tray, name, action):
+            shutil.rmtree(data, ignore_errors=True)
+            folder = os.path.join(work, name)
+            os.makedirs(folder)
+            with UserDesktop(tray, folder) as desktop:
+                program = InstalledProgram(desktop, user, runtime, os.path.join(folder, "program.log"))
+                check.timed(f"run: {name}", lambda: action(check, desktop, program, folder))
+
         try:
-            with Desktop("xembed", args.work) as desktop:
-                program = InstalledProgram(desktop, user, runtime, os.path.join(args.work, "program.log"))
-                check.timed("run on the desktop", lambda: drive(check, desktop, program, data))
+            # As where the file system holds no capability: the notice.
+            run("setcap", "-r", PROGRAM)
+            on_desktop("xembed", "no-capability", drive_without_capability)
+            # A reinstall, like an upgrade, gives the capability back.
+            check.timed("reinstall", lambda: install(deb))
+            check_installed_file()
+            check.ok("reinstalled: the capability is set again")
+            for tray in ("xembed", "sni"):
+                on_desktop(tray, tray, drive)
         finally:
             shutil.rmtree(runtime, ignore_errors=True)
         for beside in ("/usr/bin/LOG", "/usr/bin/kestova.todo", "/usr/bin/kestova.lock"):
@@ -290,9 +356,10 @@ def main():
         if os.path.exists(PROGRAM):
             subprocess.run(["apt-get", "remove", "-y", "-qq", "kestova"], stdout=subprocess.DEVNULL,
                            stderr=subprocess.DEVNULL, env=dict(os.environ, DEBIAN_FRONTEND="noninteractive"))
-        if os.path.exists(os.path.join(args.work, "program.log")):
-            with open(os.path.join(args.work, "program.log"), errors="replace") as file:
-                print(file.read()[-2000:])
+        for folder, _, names in os.walk(work):
+            if "program.log" in names:
+                with open(os.path.join(folder, "program.log"), errors="replace") as file:
+                    print(f"--- {folder}/program.log\n{file.read()[-2000:]}")
     for what, seconds in check.timings:
         print(f"time {what}: {seconds:.1f} s")
     print(f"time total: {time.monotonic() - check.began:.1f} s")
