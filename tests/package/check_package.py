@@ -23,6 +23,7 @@ import datetime
 import os
 import pwd
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -190,11 +191,22 @@ def status_of(pid):
         return dict(line.split(":", 1) for line in file.read().splitlines() if ":" in line)
 
 
-def check_process(pid, user):
+def secure_execution(pid):
+    """AT_SECURE from the process's auxiliary vector: 1 when the kernel
+    started it in secure-execution mode, as a file capability does."""
+    with open(f"/proc/{pid}/auxv", "rb") as file:
+        words = struct.unpack(f"{len(data) // 8}Q", data) if (data := file.read()) else ()
+    pairs = dict(zip(words[0::2], words[1::2]))
+    return pairs.get(23, 0)  # AT_SECURE
+
+
+def check_process(pid, user, capability=True):
     status = status_of(pid)
     held = {name: status[name].strip() for name in CAPABILITY_SETS if int(status[name].strip(), 16)}
     if status["Uid"].split()[0] != str(user.pw_uid) or held:
         raise Failure(f"the program runs as uid {status['Uid'].split()[0]} holding {held}")
+    if secure_execution(pid) != int(capability):
+        raise Failure(f"the program runs {'out of' if capability else 'in'} secure-execution mode")
 
 
 def today_log(program):
@@ -208,8 +220,8 @@ def drive(check, desktop, program, work):
     with session(desktop, program, work, f"{tray}-run") as s:
         s.started()
         check_process(s.program.pid, program.user)
-        check.ok(f"{tray}: the installed program is in the tray as {USER}, holding no capability "
-                 f"({', '.join(CAPABILITY_SETS)} empty)")
+        check.ok(f"{tray}: the installed program, started in secure-execution mode by its capability, "
+                 f"is in the tray as {USER} and holds no capability ({', '.join(CAPABILITY_SETS)} empty)")
 
         # A second start of the same user's program brings the window up and ends.
         first = s.program.process
@@ -264,7 +276,7 @@ def drive_without_capability(check, desktop, program, work):
     with session(desktop, program, work, "no-capability") as s:
         before = {w.id for w in desktop.windows()}
         s.started()
-        check_process(s.program.pid, program.user)
+        check_process(s.program.pid, program.user, capability=False)
 
         def notice():
             found = [w for w in desktop.windows(pid=s.program.pid, width=(200, 900), height=(60, 400),
