@@ -1,9 +1,10 @@
 // Start-up in its fixed order: the application, the theme, the title, the
 // window, then the loop. Before all of it, the ICMP sockets are opened and
 // every capability is given up. The window shows, hides itself to the tray
-// and from then on lives there; only the tray menu's "&Close", a signal or the end of
-// the session end the process. Before the window, the place of the files is
-// settled and a copy already running on them is handed the start instead.
+// and from then on lives there; only the tray menu's "&Close", a signal or
+// the end of the session end the process. Before the window, the place of the
+// files is settled and a copy already running on them is handed the start
+// instead.
 
 #include "core/clock.h"
 #include "core/files_location.h"
