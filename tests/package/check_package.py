@@ -9,7 +9,8 @@ the raw socket the package's capability lets it open, hold no capability
 while it runs, find its tray although the capability starts it in secure-
 execution mode, and keep its probes and notes in that user's
 ~/.local/share/kestova. Without the capability it must say so once and log
--1. Then remove the package and check that the user's files stay.
+-1; its maintainer script must end well and quietly where setcap is missing or
+fails. Then remove the package and check that the user's files stay.
 
     tests/package/check_package.py [--deb PATH] [--work DIR]
 
@@ -113,6 +114,23 @@ def check_installed_file():
     capabilities = file_capabilities()
     if capabilities != "cap_net_raw=ep":
         raise Failure(f"{PROGRAM} carries the capabilities \"{capabilities}\", not cap_net_raw=ep")
+
+
+def check_postinst_skips(deb, work):
+    """The maintainer script where setcap is missing, and where it fails (a
+    file system that cannot hold the capability): it ends well and quietly."""
+    control = os.path.join(work, "control")
+    run("dpkg-deb", "-e", deb, control)
+    fake = os.path.join(work, "failing-setcap")
+    os.makedirs(fake)
+    with open(os.path.join(fake, "setcap"), "w") as file:
+        file.write("#!/bin/sh\necho 'Failed to set capabilities on file: Operation not supported' >&2\nexit 1\n")
+    os.chmod(os.path.join(fake, "setcap"), 0o755)
+    for name, path in (("no setcap", "/usr/bin:/bin"), ("a failing setcap", f"{fake}:/usr/bin:/bin")):
+        done = subprocess.run(["sh", os.path.join(control, "postinst"), "configure"], capture_output=True, text=True,
+                              env=dict(os.environ, PATH=path))
+        if done.returncode != 0 or done.stdout or done.stderr:
+            raise Failure(f"the postinst with {name} ended with {done.returncode}: {done.stdout}{done.stderr}")
 
 
 def ensure_user():
@@ -323,6 +341,8 @@ def main():
         ensure_packages()
         shutil.rmtree(work, ignore_errors=True)
         os.makedirs(work)
+        check_postinst_skips(deb, work)
+        check.ok("the postinst ends well and says nothing without setcap and where setcap fails")
         runtime = tempfile.mkdtemp(prefix="kestova-ci-run-")
         os.chown(runtime, user.pw_uid, user.pw_gid)
 
