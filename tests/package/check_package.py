@@ -34,7 +34,7 @@ ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 sys.path.insert(0, os.path.join(ROOT, "tests", "desktop"))
 
 from harness import Desktop, Failure, Program, ensure_packages, wait_for  # noqa: E402
-from run_suite import HOST_FIELD, INTERVAL_FIELD, MENU_TEXTS, Session, log_values  # noqa: E402
+from session import HOST_FIELD, INTERVAL_FIELD, MENU_TEXTS, Session, log_values, today_log  # noqa: E402
 
 USER = "kestova-ci"
 PROGRAM = "/usr/bin/kestova"
@@ -225,10 +225,6 @@ def check_process(pid, user, capability=True):
         raise Failure(f"the program runs as uid {status['Uid'].split()[0]} holding {held}")
     if secure_execution(pid) != int(capability):
         raise Failure(f"the program runs {'out of' if capability else 'in'} secure-execution mode")
-
-
-def today_log(program):
-    return os.path.join(program.log_folder, datetime.date.today().strftime("%Y%m%d") + ".log")
 
 
 def drive(check, desktop, program, work):
