@@ -21,6 +21,7 @@ Exit code 0 when every check passed, 1 otherwise.
 
 import argparse
 import datetime
+import glob
 import os
 import pwd
 import shutil
@@ -33,7 +34,7 @@ import time
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 sys.path.insert(0, os.path.join(ROOT, "tests", "desktop"))
 
-from harness import Desktop, Failure, Program, ensure_packages, wait_for  # noqa: E402
+from harness import Desktop, Failure, Program, end_with_harness, ensure_packages, wait_for  # noqa: E402
 from session import HOST_FIELD, INTERVAL_FIELD, MENU_TEXTS, Session, log_values, today_log  # noqa: E402
 
 USER = "kestova-ci"
@@ -156,6 +157,84 @@ class UserDesktop(Desktop):
         super().start()
         # The bus's socket lies in the desktop's own folder.
         os.chmod(self.state, 0o711)
+
+
+class WaylandDesktop:
+    """sway on its headless back end with swaybar's StatusNotifierItem tray,
+    and a session bus, all run as the user (a Wayland compositor serves its
+    own user only). No X tools drive it: the check is the tray and the
+    process, the rest is the same program as on X11."""
+
+    tray = "wayland"
+    CONFIG = "output HEADLESS-1 resolution 1280x800\nbar {\n  position bottom\n  status_command true\n}\n"
+
+    def __init__(self, user, runtime, folder):
+        self.user, self.runtime, self.folder = user, runtime, folder
+        self.bus = f"unix:path={runtime}/bus"
+        self.processes = []
+
+    def spawn(self, name, argv, env):
+        as_user = ["setpriv", f"--reuid={self.user.pw_uid}", f"--regid={self.user.pw_gid}", "--init-groups"]
+        with open(os.path.join(self.folder, f"wayland-{name}.log"), "wb") as log:
+            process = subprocess.Popen(as_user + argv, stdout=log, stderr=subprocess.STDOUT, env=env,
+                                       cwd=self.user.pw_dir, preexec_fn=end_with_harness)
+        self.processes.append(process)
+        return process
+
+    def base_env(self):
+        return {"PATH": os.environ["PATH"], "HOME": self.user.pw_dir, "USER": self.user.pw_name,
+                "LOGNAME": self.user.pw_name, "XDG_RUNTIME_DIR": self.runtime,
+                "DBUS_SESSION_BUS_ADDRESS": self.bus}
+
+    def env(self, program=False):
+        env = dict(self.base_env(), WAYLAND_DISPLAY=self.display, XDG_SESSION_TYPE="wayland")
+        if program:
+            env["QT_QPA_PLATFORM"] = "wayland"
+        return env
+
+    def run(self, *argv):
+        return subprocess.run(["setpriv", f"--reuid={self.user.pw_uid}", f"--regid={self.user.pw_gid}",
+                               "--init-groups"] + list(argv), env=self.base_env(), capture_output=True,
+                              text=True).stdout
+
+    def connection_pid(self, name):
+        out = self.run("dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
+                       "/org/freedesktop/DBus", "org.freedesktop.DBus.GetConnectionUnixProcessID", f"string:{name}")
+        return int(out.split()[-1]) if "uint32" in out else None
+
+    def sni_items(self):
+        out = self.run("dbus-send", "--session", "--print-reply", "--dest=org.kde.StatusNotifierWatcher",
+                       "/StatusNotifierWatcher", "org.freedesktop.DBus.Properties.Get",
+                       "string:org.kde.StatusNotifierWatcher", "string:RegisteredStatusNotifierItems")
+        return [item for item in out.split('"')[1::2] if "/" in item]
+
+    def __enter__(self):
+        try:
+            self.spawn("dbus", ["dbus-daemon", "--session", "--nofork", f"--address={self.bus}"], self.base_env())
+            wait_for(lambda: os.path.exists(f"{self.runtime}/bus"), "the session bus", timeout=10)
+            config = os.path.join(self.runtime, "sway.conf")
+            with open(config, "w") as file:
+                file.write(self.CONFIG)
+            sway_env = dict(self.base_env(), WLR_BACKENDS="headless", WLR_RENDERER="pixman",
+                            WLR_LIBINPUT_NO_DEVICES="1")
+            self.spawn("sway", ["sway", "-c", config], sway_env)
+            sockets = wait_for(lambda: glob.glob(f"{self.runtime}/wayland-[0-9]"), "sway's display", timeout=15)
+            self.display = os.path.basename(sockets[0])
+            # swaybar's tray is the watcher and the host.
+            wait_for(lambda: "boolean true" in self.run("dbus-send", "--session", "--print-reply",
+                                                       "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                       "org.freedesktop.DBus.NameHasOwner",
+                                                       "string:org.kde.StatusNotifierWatcher"),
+                     "swaybar's StatusNotifierWatcher", timeout=15)
+        except BaseException:
+            self.__exit__()
+            raise
+        return self
+
+    def __exit__(self, *exc):
+        for process in reversed(self.processes):
+            Desktop.kill(process)
+        self.processes = []
 
 
 class InstalledProgram(Program):
@@ -284,6 +363,28 @@ def drive(check, desktop, program, work):
     check.ok(f"{tray}: \"&Close\" wrote the notes to {program.notes_path} and the picture, exit code 0")
 
 
+def drive_on_wayland(check, desktop, program, work):
+    """The same program on Wayland: its item in swaybar's tray, in secure-
+    execution mode, holding no capability; a SIGTERM ends it as the end of
+    a session does."""
+    program.start()
+    try:
+        items = wait_for(desktop.sni_items, "the program's item in swaybar's tray", timeout=20)
+        if desktop.connection_pid(items[0].split("/")[0]) != program.pid:
+            raise Failure(f"the item {items[0]} is not the program's")
+        check_process(program.pid, program.user)
+        if not program.running() or items[0] not in desktop.sni_items():
+            raise Failure("the program's item did not stay in the tray")
+        program.process.terminate()
+        code = program.wait_exit(10)
+        if code != 0:
+            raise Failure(f"the program ended with {code} on SIGTERM")
+    finally:
+        program.stop()
+    check.ok(f"wayland: the installed program, in secure-execution mode, registered {items[0]} with swaybar's "
+             f"tray and held no capability")
+
+
 def drive_without_capability(check, desktop, program, work):
     """Neither a ping socket nor the capability: the probes log -1 and the
     user is told, once, by a message from the tray icon."""
@@ -319,9 +420,10 @@ def main():
     if os.geteuid() != 0:
         print("package check: needs root (apt-get, useradd, network namespaces)", file=sys.stderr)
         return 1
-    # useradd, setpriv, unshare, ip and getcap; the desktop's own come with it.
+    # useradd, setpriv, unshare, ip, getcap, and the Wayland desktop; the X11
+    # desktops' own come with them.
     run(os.path.join(ROOT, "scripts", "install-packages.sh"), "package check", "passwd", "util-linux",
-        "iproute2", "libcap2-bin")
+        "iproute2", "libcap2-bin", "sway", "qt6-wayland", "dbus")
     check = Check()
     failed = None
     work = os.path.abspath(args.work)
@@ -346,7 +448,8 @@ def main():
             shutil.rmtree(data, ignore_errors=True)
             folder = os.path.join(work, name)
             os.makedirs(folder)
-            with UserDesktop(tray, folder) as desktop:
+            desktop = WaylandDesktop(user, runtime, folder) if tray == "wayland" else UserDesktop(tray, folder)
+            with desktop:
                 program = InstalledProgram(desktop, user, runtime, os.path.join(folder, "program.log"))
                 check.timed(f"run: {name}", lambda: action(check, desktop, program, folder))
 
@@ -358,6 +461,7 @@ def main():
             check.timed("reinstall", lambda: install(deb))
             check_installed_file()
             check.ok("reinstalled: the capability is set again")
+            on_desktop("wayland", "wayland", drive_on_wayland)
             for tray in ("xembed", "sni"):
                 on_desktop(tray, tray, drive)
         finally:
