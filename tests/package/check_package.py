@@ -160,7 +160,8 @@ def main():
         try:
             # As where the file system holds no capability: the notice.
             run("setcap", "-r", PROGRAM)
-            on_desktop("xembed", "no-capability", drive_without_capability)
+            for tray in ("xembed", "sni"):
+                on_desktop(tray, f"no-capability-{tray}", drive_without_capability)
             # A reinstall, like an upgrade, gives the capability back.
             check.timed("reinstall", lambda: install(deb))
             check_installed_file()

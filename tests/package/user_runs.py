@@ -131,8 +131,10 @@ def drive_on_wayland(check, desktop, program, work):
 
 def drive_without_capability(check, desktop, program, work):
     """Neither a ping socket nor the capability: the probes log -1 and the
-    user is told, once, by a message from the tray icon."""
-    with session(desktop, program, work, "no-capability") as s:
+    user is told, once: by a message from the tray icon on the X11 tray, by
+    a box over the window on the StatusNotifierItem tray, where no
+    notification service would show the tray's message."""
+    with session(desktop, program, work, f"no-capability-{desktop.tray}") as s:
         before = {w.id for w in desktop.windows()}
         s.started()
         check_process(s.program.pid, program.user, capability=False)
@@ -142,8 +144,15 @@ def drive_without_capability(check, desktop, program, work):
                                                 exclude=before | {s.window})]
             return found[0] if found else None
 
-        balloon = wait_for(notice, "the tray icon's message that no probe can be sent", timeout=10)
-        desktop.screenshot(os.path.join(work, "no-capability-notice.png"), balloon.box)
+        shown = wait_for(notice, "the notice that no probe can be sent", timeout=10)
+        desktop.screenshot(os.path.join(work, f"no-capability-notice-{desktop.tray}.png"), shown.box)
+        if desktop.tray == "sni":
+            title = desktop.run("xdotool", "getwindowname", str(shown.id), check=False)
+            if not title.startswith("Kestova no puede hacer ping"):
+                raise Failure(f"the notice box is titled {title!r}")
+            desktop.xdotool("windowactivate", "--sync", str(shown.id))
+            desktop.xdotool("key", "--clearmodifiers", "Return")
+            wait_for(lambda: not s.mapped(shown.id), "the notice box to close on Return")
         s.restore(s.icon_restore)
         s.switch_page("alt+c")
         s.set_field(HOST_FIELD, "127.0.0.1")
@@ -152,5 +161,5 @@ def drive_without_capability(check, desktop, program, work):
         values = wait_for(lambda: len(log_values(log)) >= 2 and log_values(log), f"probes in {log}", timeout=20)
         if any(v != -1 for v in values):
             raise Failure(f"probes without any ICMP socket logged {values}")
-    check.ok(f"without the capability: a message from the tray icon ({balloon.width}x{balloon.height}) "
-             f"and -1 for every probe")
+    how = "a box over the window" if desktop.tray == "sni" else "a message from the tray icon"
+    check.ok(f"{desktop.tray} without the capability: {how} ({shown.width}x{shown.height}) and -1 for every probe")
