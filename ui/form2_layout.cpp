@@ -11,6 +11,7 @@
 #include "ui/page_control.h"
 #include "ui/plain_line_breaks.h"
 #include "ui/tray_icon.h"
+#include "ui/undo_maximise.h"
 #include "ui/unmatched_accelerators.h"
 
 #include <QAction>
@@ -93,6 +94,8 @@ void TForm2::BuildWindow() {
     // Resizable, with the system menu, minimise and close, but no maximise.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    // A maximise that a window manager offers all the same is taken back.
+    new UndoMaximise(this);
     setWindowIcon(QIcon(QStringLiteral(":/kestova.png")));
     SubstituteMissingFaces();
     setFont(WindowFont());
