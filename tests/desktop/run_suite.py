@@ -15,6 +15,7 @@ import os
 import re
 import shutil
 import signal
+import subprocess
 import sys
 import time
 import traceback
@@ -618,6 +619,71 @@ class Suite:
             wait_for(lambda: lines_ending(lambda ms: ms == -1, start), "-1 lines for a host that does not resolve",
                      timeout=20)
 
+    def case_alt_letters_in_fields(self):
+        # Alt+letters that match no accelerator of the page shown, typed in
+        # the host field, type nothing there: the probes go on answered.
+        with Session(self, "alt-letters") as s:
+            s.started()
+            s.restore(s.icon_restore)
+            s.switch_page("alt+c")
+            s.set_field(INTERVAL_FIELD, "1")
+            s.set_field(HOST_FIELD, "127.0.0.1")
+            s.keys("alt+r", "alt+x", "alt+g")
+            log = today_log(s.program)
+            # The line being written as the keys arrive may be of an earlier host.
+            start = len(log_values(log)) + 1
+            wait_for(lambda: len(log_values(log)) >= start + 3, "probes after the Alt+letters", timeout=15)
+            values = log_values(log)[start:]
+            if not all(0 <= ms < 100 for ms in values):
+                raise Failure(f"after Alt+R, Alt+X and Alt+G in the host field the probes logged {values}")
+
+    def case_maximise_undone(self):
+        # The window manager offers a maximise all the same (openbox keeps
+        # its button for any resizable window); a request to maximise leaves
+        # the window as it was.
+        with Session(self, "maximise") as s:
+            s.started()
+            s.restore(s.icon_restore)
+            before = s.window_box()
+            self.desktop.run("wmctrl", "-i", "-r", str(s.window), "-b", "add,maximized_vert,maximized_horz")
+            time.sleep(NOTHING_FOLLOWS)
+
+            def as_before():
+                state = self.desktop.run("xprop", "-id", str(s.window), "_NET_WM_STATE", check=False)
+                box = s.window_box()
+                return "MAXIMIZED" not in state and box[2:] == before[2:] and box
+
+            try:
+                wait_for(as_before, "the window to be as it was", timeout=5)
+            except Failure:
+                raise Failure(f"a maximise request left the window at {s.window_box()[2:]}, "
+                              f"not {before[2:]}") from None
+            if before[2] != 744:
+                raise Failure(f"the window is {before[2]} pixels wide, not 744")
+
+    def case_korean_clock(self):
+        # ko_KR's short time "AP h:mm" sets the day-period marker apart with a
+        # blank: the time separator is still ":", as the region's own clock
+        # writes it, and the date's is ".".
+        def prepare(program):
+            locales = os.path.join(program.folder, "locales")
+            os.makedirs(locales)
+            subprocess.run(["localedef", "-i", "ko_KR", "-f", "UTF-8", os.path.join(locales, "ko_KR.UTF-8")],
+                           check=True, capture_output=True)
+            program.namespace_setup = f'export LOCPATH="{locales}" LANG=ko_KR.UTF-8 LC_ALL=ko_KR.UTF-8; '
+
+        with Session(self, "korean", prepare) as s:
+            s.started()
+            s.restore(s.icon_restore)
+            s.switch_page("alt+c")
+            s.set_field(INTERVAL_FIELD, "1")
+            log = today_log(s.program)
+            wait_for(lambda: len([l for l in read_lines(log) if l]) >= 2, "log lines", timeout=15)
+            lines = [l for l in read_lines(log) if l]
+            wrong = [l for l in lines if not re.match(r"^\d{4}\.\d\d\.\d\d \d\d:\d\d:\d\d -?\d+$", l)]
+            if wrong:
+                raise Failure(f"under ko_KR.UTF-8 the log reads {wrong[:3]}, not yyyy.mm.dd hh:nn:ss")
+
     def case_calendar(self):
         with Session(self, "calendar", day_log(datetime.date(2013, 10, 10))) as s:
             s.started()
@@ -651,6 +717,7 @@ class Suite:
             s.type_text("primera nota")
             s.keys("Return")
             s.type_text("segunda nota")
+            s.keys("alt+r", "alt+q")  # no accelerator of the notes page: nothing typed
             s.hide("Esc")
             s.choose(MENU_TEXTS.index("&Close"))
             code = s.program.wait_exit(15)
@@ -658,7 +725,7 @@ class Suite:
                 raise Failure(f"the program ended with {code}")
             with open(s.program.notes_path, "rb") as file:
                 notes = file.read()
-            if b"primera nota\r\nsegunda nota" not in notes or re.search(rb"[^\r]\n|\r[^\n]", notes):
+            if b"primera nota\r\nsegunda nota\r\n" not in notes or re.search(rb"[^\r]\n|\r[^\n]", notes):
                 raise Failure(f"the notes file holds {notes!r}")
             picture = os.path.join(s.program.log_folder, datetime.date.today().strftime("%Y%m%d") + ".jpg")
             if not jpeg_size(picture):
@@ -958,7 +1025,8 @@ class Suite:
                  self.case_close_when_the_picture_fails, self.case_calendar_paging, self.case_tray_restart]
         if self.tray == "xembed":  # the same on both trays: run once
             cases += [self.case_probing, self.case_calendar, self.case_sigterm, self.case_single_instance,
-                      self.case_slow_host, self.case_silent_name_server]
+                      self.case_slow_host, self.case_silent_name_server, self.case_alt_letters_in_fields,
+                      self.case_maximise_undone, self.case_korean_clock]
         with Desktop(self.tray, self.work) as self.desktop:
             for case in cases:
                 name = case.__name__[len("case_"):]
