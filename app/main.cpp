@@ -1,8 +1,8 @@
 // Start-up in its fixed order: the application; the place of the files,
 // and the start handed to a copy already running on them; then the theme,
 // the title, the window and the loop. The window shows, hides itself to the
-// tray and from then on lives there; only the tray menu's "&Close", a signal
-// or the end of the session end the process.
+// tray and from then on lives there; only the tray menu's "&Close", a
+// signal, the end of the session or the loss of the display end the process.
 
 #include "core/clock.h"
 #include "core/files_location.h"
@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QMessageBox>
 #include <QStandardPaths>
 #include <cstdio>
 
@@ -32,8 +33,8 @@ int main(int argc, char** argv) {
     const kestova::FilesLocation files =
         kestova::LocateFiles(QCoreApplication::applicationFilePath(), KESTOVA_INSTALLED_BUILD != 0,
                              qEnvironmentVariable("XDG_DATA_HOME"), QDir::homePath());
-    // The data folder may not exist yet; the lock lies in it. A folder that
-    // cannot be made shows up as the failure of the first write.
+    // The data folder may not exist yet, and the lock is taken on it. A
+    // folder that cannot be made shows up as the failure of the first write.
     if (files.InDataFolder) QDir().mkpath(files.Folder);
 
     // A second start of the same files brings the running copy's window up.
@@ -41,7 +42,15 @@ int main(int argc, char** argv) {
     const SingleInstance::Outcome outcome = instance.Start();
     if (!instance.Problem().isEmpty()) std::fprintf(stderr, "kestova: %s\n", qPrintable(instance.Problem()));
     if (outcome == SingleInstance::Outcome::HandedOver) return 0;
-    if (outcome == SingleInstance::Outcome::NoAnswer) return 1;
+    if (outcome == SingleInstance::Outcome::NoAnswer) {
+        // Started from a menu, nobody reads standard error.
+        QMessageBox::warning(nullptr, QStringLiteral("Kestova"),
+                             QStringLiteral("Kestova ya está en marcha con los archivos de «%1», pero no "
+                                            "responde: puede estar detenido o ser de otro usuario. Esta "
+                                            "copia no se abre.")
+                                 .arg(QDir::toNativeSeparators(files.Folder)));
+        return 1;
+    }
 
     // A missing theme says so and start-up goes on in the default look.
     TStyleManager::TrySetStyle(QStringLiteral("Cobalt XEMedia"));
@@ -58,9 +67,14 @@ int main(int argc, char** argv) {
     QObject::connect(&instance, &SingleInstance::RestoreRequested, &form,
                      [&form] { form.ActionRestaurar->trigger(); });
 
-    // A signal or the end of the session saves the notes before the end.
-    SessionEndWatcher sessionEnd([&form] { form.SaveNotes(); });
+    // A signal, the end of the session or the loss of the display saves the
+    // notes before the end.
+    SessionEndWatcher sessionEnd([&form] { form.SaveNotesAtEnd(); });
 
     form.show();
+    // A start that asked meanwhile is answered once the first showing has
+    // put the window away (the after-show message is queued before this), so
+    // its restore is not undone.
+    QMetaObject::invokeMethod(&instance, &SingleInstance::Ready, Qt::QueuedConnection);
     return QApplication::exec();
 }
