@@ -1,10 +1,10 @@
-// Start-up in its fixed order: the application, the theme, the title, the
-// window, then the loop. Before all of it, the ICMP sockets are opened and
-// every capability is given up. The window shows, hides itself to the tray
-// and from then on lives there; only the tray menu's "&Close", a signal, the
-// end of the session or the loss of the display end the process. Before the
-// window, the place of the files is settled and a copy already running on
-// them is handed the start instead.
+// Start-up in its fixed order: before all of it, the ICMP sockets are
+// opened and every capability is given up; then the application; the place
+// of the files, and the start handed to a copy already running on them; then
+// the theme, the title, the window and the loop. The window shows, hides
+// itself to the tray and from then on lives there; only the tray menu's
+// "&Close", a signal, the end of the session or the loss of the display end
+// the process.
 
 #include "core/clock.h"
 #include "core/files_location.h"
@@ -47,7 +47,6 @@ int main(int argc, char** argv) {
     // The tray item's id and title on every kind of tray, and the class of
     // the windows.
     QApplication::setApplicationName(QStringLiteral("kestova"));
-    // The window is a normal top-level window with its own task-bar entry.
 
     // Beside the executable, or in the user's data folder: decided once.
     const kestova::FilesLocation files =
