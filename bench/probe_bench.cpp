@@ -2,10 +2,12 @@
 // ICMP echo, object text, parse) beside spawning the system's ping for the
 // same address. Loopback only. The chain alone, and as the window runs it:
 // handed to the probe's worker thread, its answer back through the event
-// loop of the application's thread.
+// loop of the application's thread. Both ping through sockets opened once,
+// as the program's do.
 
 #include "core/ping_probe.h"
 #include "core/probe_runner.h"
+#include "platform/wbem/icmp_socket_pool.h"
 #include "platform/wbem/local_locator.h"
 
 #include <benchmark/benchmark.h>
@@ -21,7 +23,8 @@ extern char** environ;
 namespace {
 
 void ProbeThroughLocalService(benchmark::State& state) {
-    const kestova::SWbemLocatorFactory factory = kestova::LocalWbemLocator();
+    const kestova::SWbemLocatorFactory factory =
+        kestova::LocalWbemLocator(kestova::wbem::IcmpSocketPool::Open());
     for (auto _ : state) {
         const kestova::ProbeResult result = kestova::QueryPingStatus(factory, QStringLiteral("127.0.0.1"));
         if (result.StatusCode != 0) {
@@ -34,7 +37,7 @@ void ProbeThroughLocalService(benchmark::State& state) {
 BENCHMARK(ProbeThroughLocalService)->Unit(benchmark::kMicrosecond);
 
 void ProbeOnTheWorkerThread(benchmark::State& state) {
-    kestova::ProbeRunner runner(kestova::LocalWbemLocator());
+    kestova::ProbeRunner runner(kestova::LocalWbemLocator(kestova::wbem::IcmpSocketPool::Open()));
     QEventLoop loop;
     kestova::ProbeResult result;
     const auto answered = [&](const kestova::ProbeResult& answer) {

@@ -34,6 +34,7 @@ def case_notes_and_close(suite):
         s.type_text("primera nota")
         s.keys("Return")
         s.type_text("segunda nota")
+        s.keys("alt+r", "alt+q")  # no accelerator of the notes page: nothing typed
         s.hide("Esc")
         s.choose(MENU_TEXTS.index("&Close"))
         code = s.program.wait_exit(15)
@@ -41,7 +42,7 @@ def case_notes_and_close(suite):
             raise Failure(f"the program ended with {code}")
         with open(s.program.notes_path, "rb") as file:
             notes = file.read()
-        if b"primera nota\r\nsegunda nota" not in notes or re.search(rb"[^\r]\n|\r[^\n]", notes):
+        if b"primera nota\r\nsegunda nota\r\n" not in notes or re.search(rb"[^\r]\n|\r[^\n]", notes):
             raise Failure(f"the notes file holds {notes!r}")
         picture = os.path.join(s.program.log_folder, datetime.date.today().strftime("%Y%m%d") + ".jpg")
         if not jpeg_size(picture):
