@@ -206,6 +206,10 @@ void AddLogPoints(TextFileReader& reader, const QString& decimalSeparator, DaySe
             series.Reserve(EstimatedLineCount(units));
             piece = piece.sliced(markSize);
         }
+        // UTF-16 text is made of whole two-byte units: an odd last byte,
+        // which a torn write leaves, is no character of the log.
+        const bool utf16 = *encoding == TextEncoding::Utf16LE || *encoding == TextEncoding::Utf16BE;
+        if (last && utf16 && piece.size() % 2 != 0) piece.chop(1);
         text.resize(0);
         const qsizetype used = DecodeTextPiece(piece, *encoding, last, text);
         if (!lines.Add(text, onLine)) break;

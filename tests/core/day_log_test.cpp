@@ -101,7 +101,10 @@ TEST_F(DayLog, FirstAppendOfADayCreatesFolderAndOneLine) {
 // add one, write CR LF after every line in the encoding found. An append that
 // takes the short way must give exactly these bytes too.
 QByteArray ByPlainRewrite(const QByteArray& before, const QString& line) {
-    const DecodedText decoded = DecodeText(before);
+    // UTF-16 text is made of whole two-byte units: an odd last byte is none.
+    const TextEncoding encoding = EncodingOf(before);
+    const bool utf16 = encoding == TextEncoding::Utf16LE || encoding == TextEncoding::Utf16BE;
+    const DecodedText decoded = DecodeText(utf16 && before.size() % 2 ? before.chopped(1) : before);
     QString text;
     for (const QString& existing : SplitLines(QString(decoded.Text).remove(QChar(u'\0'))))
         text += existing + "\r\n";
@@ -185,23 +188,28 @@ TEST_F(DayLog, EveryKindOfStartingFileEndsAsTheRewriteWouldWriteIt) {
                10) +
              utf16Line,
          false},
-        // Half a unit at the end of a UTF-16 file stays: the line after it is
-        // written from the next whole unit on, the byte as the low half of
-        // the unit U+DC00 + byte.
+        // Half a unit at the end of a UTF-16 file, which a torn write leaves,
+        // is no character: it goes, and the new line stands on a line of its
+        // own.
         {"odd last byte, UTF-16 LE",
          Bytes("\xFF\xFE"
                "a\0\r\0\n\0b",
                9),
          Bytes("\xFF\xFE"
-               "a\0\r\0\n\0b\xDC\r\0\n\0",
-               14) +
+               "a\0\r\0\n\0",
+               8) +
              utf16Line,
          false},
         {"odd last byte, UTF-16 BE", Bytes("\xFE\xFF\0a\0\r\0\nb", 9),
-         Bytes("\xFE\xFF\0a\0\r\0\n\xDC"
-               "b\0\r\0\n",
-               14) +
-             utf16BeLine,
+         Bytes("\xFE\xFF\0a\0\r\0\n", 8) + utf16BeLine, false},
+        {"odd last byte after a line without a break, UTF-16 LE",
+         Bytes("\xFF\xFE"
+               "a\0b",
+               5),
+         Bytes("\xFF\xFE"
+               "a\0\r\0\n\0",
+               8) +
+             utf16Line,
          false},
     };
     for (const Case& c : cases) {
@@ -219,14 +227,17 @@ TEST_F(DayLog, EveryKindOfStartingFileEndsAsTheRewriteWouldWriteIt) {
     }
 }
 
-TEST_F(DayLog, ClockReadingsChooseFileAndLineAcrossMidnight) {
+// One clock reading chooses the file and dates the line: a midnight that
+// passes during the append never puts the new day's line into the old
+// day's file.
+TEST_F(DayLog, OneClockReadingChoosesFileAndLineAcrossMidnight) {
     const QDateTime beforeMidnight(QDate(2013, 10, 14), QTime(23, 59, 59, 900));
     const QDateTime afterMidnight(QDate(2013, 10, 15), QTime(0, 0, 0, 100));
     clock_.QueueReadings({beforeMidnight, afterMidnight});
     Append(15);
-    EXPECT_EQ(clock_.Readings(), 2);
+    EXPECT_EQ(clock_.Readings(), 1);
     EXPECT_EQ(fName_, LogPath());
-    EXPECT_EQ(ReadBytes(LogPath()), "2013/10/15 00:00:00 15\r\n");
+    EXPECT_EQ(ReadBytes(LogPath()), "2013/10/14 23:59:59 15\r\n");
     EXPECT_FALSE(QFileInfo::exists(folder_.path() + "/LOG/20131015.log"));
 }
 

@@ -143,6 +143,11 @@ const LoadCase kCases[] = {
     {"Utf8Mark", ("\xEF\xBB\xBF" + kTwoLines).toLatin1(), ".", kTwoPoints, std::nullopt},
     {"Utf16LittleEndianMark", Utf16(kTwoLines, true), ".", kTwoPoints, std::nullopt},
     {"Utf16BigEndianMark", Utf16(kTwoLines, false), ".", kTwoPoints, std::nullopt},
+    // A torn write's odd last byte is half a unit, no character: no line.
+    {"Utf16LittleEndianOddLastByte", Utf16(kTwoLines, true) + "A", ".", kTwoPoints, std::nullopt},
+    {"Utf16BigEndianOddLastByte", Utf16(kTwoLines, false) + "A", ".", kTwoPoints, std::nullopt},
+    {"Utf16OddLastByteAfterALineWithoutABreak", Utf16(kTwoLines.chopped(2), true) + "A", ".", kTwoPoints,
+     std::nullopt},
     {"NoFinalBreak", "2013/10/14 08:05:09 15\r\n2013/10/14 08:06:09 -1", ".", kTwoPoints, std::nullopt},
     {"LoneBreaks", "2013/10/14 08:05:09 15\n2013/10/14 08:06:09 -1\r", ".", kTwoPoints, std::nullopt},
     {"ControlCharactersTrimmed", "2013/10/14\t08:05\t09\t\t15\t\r\n", ".", {{15, "08:05"}}, std::nullopt},
