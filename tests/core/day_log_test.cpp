@@ -2,14 +2,20 @@
 #include "core/errors.h"
 #include "core/line_split.h"
 #include "core/text_file.h"
+#include "tests/support/failing_system_call.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/file_bytes.h"
 
 #include <gtest/gtest.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <thread>
 
 namespace kestova {
 namespace {
@@ -269,6 +275,71 @@ TEST_F(DayLog, LinkThatLeadsNowhereYetGetsItsFile) {
     EXPECT_TRUE(QFileInfo(LogPath()).isSymLink());
     EXPECT_EQ(ReadBytes(folder_.path() + "/elsewhere/day.log"),
               "2013/10/14 08:05:09 15\r\n2013/10/14 08:05:09 16\r\n");
+}
+
+// An append to a file exactly as the last append left it does not read it:
+// with every read failing, it still extends the file. Anything another
+// program did to the file since (an append, a rewrite in place, a
+// replace) makes the next append check it whole, and fail here, since it
+// cannot read it; and a day's new file is a file it does not know.
+TEST_F(DayLog, AFileAsTheLastAppendLeftItIsExtendedUnread) {
+    LastAppend last;
+    context_.Last = &last;
+    QDir(folder_.path()).mkpath("LOG");
+    WriteBytes(LogPath(), "2013/10/14 08:00:00 7\n");  // a rewrite, then clean
+    Append(15);
+    const auto appendUnableToRead = [&]() -> std::optional<QString> {
+        std::optional<QString> error;
+        QString skipReason;
+        const bool ran = test::RunWithFailingSystemCalls(
+            {SYS_read, SYS_pread64, SYS_readv}, EIO,
+            [&] {
+                try {
+                    Append(16);
+                } catch (const Exception& failure) {
+                    error = failure.Message();
+                }
+            },
+            skipReason);
+        if (!ran) ADD_FAILURE() << skipReason.toStdString();
+        return error;
+    };
+    EXPECT_EQ(appendUnableToRead(), std::nullopt);
+    EXPECT_EQ(appendUnableToRead(), std::nullopt);
+    EXPECT_EQ(ReadBytes(LogPath()),
+              "2013/10/14 08:00:00 7\r\n2013/10/14 08:05:09 15\r\n2013/10/14 08:05:09 16\r\n"
+              "2013/10/14 08:05:09 16\r\n");
+
+    const QString unreadable = QStringLiteral("Cannot open file \"%1\". Input/output error").arg(LogPath());
+    struct Change {
+        const char* name;
+        std::function<void()> make;
+    };
+    const Change changes[] = {
+        {"a line appended by another program",
+         [&] { WriteBytes(LogPath(), ReadBytes(LogPath()) + "2013/10/14 09:00:00 8\n"); }},
+        {"the same bytes written again in place", [&] { WriteBytes(LogPath(), ReadBytes(LogPath())); }},
+        {"replaced by a file of the same size",
+         [&] {
+             const QByteArray bytes = ReadBytes(LogPath());
+             ASSERT_TRUE(QFile::remove(LogPath()));
+             WriteBytes(LogPath(), bytes);
+         }},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        Append(17);  // known again
+        // The file system stamps times in ticks of a few milliseconds: a
+        // change of the same size within the tick of the append's own write
+        // is one that nothing but reading could tell.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        change.make();
+        EXPECT_EQ(appendUnableToRead(), unreadable);
+    }
+    Append(18);
+    clock_.AdvanceDays(1);
+    EXPECT_EQ(appendUnableToRead(), std::nullopt);  // a new file: nothing to read
+    EXPECT_EQ(ReadBytes(folder_.path() + "/LOG/20131015.log"), "2013/10/15 08:05:09 16\r\n");
 }
 
 // The file name is set from the first reading even when the append fails.
