@@ -115,15 +115,14 @@ bool FileAppend::Open(std::chrono::steady_clock::time_point deadline) {
         return ::lstat(target, &named) == 0 && SameFile(status_, named);
     }
 
+    // A writer's lock keeps the append from reading, a reader's from writing.
+    // What the file is and holds is taken under the lock.
+    TakeLock(reading_.Get(), deadline);
     if (::fstat(reading_.Get(), &status_) != 0) throw openError(errno);
     if (S_ISDIR(status_.st_mode)) throw createError(EISDIR);
     if (!S_ISREG(status_.st_mode)) throw openError(EINVAL);
-    // A writer's lock keeps the append from reading, a reader's from writing.
-    TakeLock(reading_.Get(), deadline);
     struct stat named {};
     if (::lstat(target, &named) != 0 || !SameFile(status_, named)) return false;
-    // Taken again under the lock: a writer may have changed it meanwhile.
-    if (::fstat(reading_.Get(), &status_) != 0) throw openError(errno);
 
     // A file we may not write is not replaced behind its owner's back,
     // although the folder would allow the rename.
