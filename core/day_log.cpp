@@ -69,7 +69,11 @@ int WriteRewrite(FileAppend& file, TextEncoding encoding, QByteArrayView line, i
     out.reserve(2 * kPieceSize + line.size());  // a piece of lone breaks doubles
     qsizetype markLeft = out.size();
     LogRewriter rewriter(encoding);
-    for (;;) {
+    for (bool first = true;; first = false) {
+        // A hole is NULs, which the rewrite drops (in UTF-16 too: a hole
+        // starts and ends on whole blocks, so on whole units). The mark
+        // stands before any.
+        if (!first) file.SkipHole();
         const qsizetype count = file.Read(piece.data(), kPieceSize);
         if (count == 0) break;
         const qsizetype mark = std::min(markLeft, count);

@@ -147,6 +147,14 @@ void FileAppend::Rewind() {
         throw EFOpenError(path_, SystemErrorDescription(errno));
 }
 
+void FileAppend::SkipHole() {
+    if (!reading_.IsOpen()) return;
+    const off_t at = ::lseek(reading_.Get(), 0, SEEK_CUR);
+    if (at < 0) return;
+    // A file system that cannot tell has no holes: the next data is here.
+    if (::lseek(reading_.Get(), at, SEEK_DATA) < 0 && errno == ENXIO) ::lseek(reading_.Get(), 0, SEEK_END);
+}
+
 FileState FileAppend::Extend(QByteArrayView bytes) {
     const auto undo = [&] {
         if (created_) {

@@ -47,6 +47,10 @@ public:
     qsizetype Read(char* into, qsizetype room);
     // Starts the reading again from the start of the file.
     void Rewind();
+    // Moves the reading on past a hole, a run of NULs that takes no disk,
+    // where it stands at one: reading it would only fill memory with zeros
+    // (a gigabyte takes seconds). Holes start and end on whole blocks.
+    void SkipHole();
 
     // Adds the bytes after the file's old end and flushes them to disk. A
     // failed write is undone by cutting the file back to its old length (or,

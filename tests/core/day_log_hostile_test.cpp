@@ -40,12 +40,15 @@ protected:
             AppendLogEntry(context, 15, dirName, fName);
         });
     }
-    // The file: `start`, then NULs up to `size` as a hole that takes no disk.
-    void WriteLog(const QByteArray& start, qint64 size) {
+    // The file: `start`, then NULs up to `size` as a hole that takes no
+    // disk, then `end`.
+    void WriteLog(const QByteArray& start, qint64 size, const QByteArray& end = {}) {
         QFile log(LogPath());
         ASSERT_TRUE(log.open(QIODevice::WriteOnly | QIODevice::Truncate));
         ASSERT_EQ(log.write(start), start.size());
         ASSERT_TRUE(log.resize(size));
+        ASSERT_TRUE(log.seek(size));
+        ASSERT_EQ(log.write(end), end.size());
     }
 
     QTemporaryDir folder;
@@ -75,12 +78,25 @@ TEST_F(DayLogHostileFiles, CostOnlyAPieceOfMemoryAndEndRewritten) {
         const char* name;
         QByteArray start;
         qint64 size;
+        QByteArray end;
+        QByteArray after;  // when the plain rewrite of the whole would cost too much here
     } files[] = {
         // A byte outside ASCII, then a quarter of a gigabyte of NULs.
-        {"sparse", "\xFF", qint64(256) << 20},
-        {"random bytes", random, random.size()},
-        {"random UTF-16", utf16Random, utf16Random.size()},
-        {"one endless line", QByteArray(8 << 20, 'x'), 8 << 20},
+        {"sparse", "\xFF", qint64(256) << 20, {}, "\xFF\r\n" + kLine},
+        // Lines on either side of a hole, as a torn write leaves them.
+        {"a hole between lines", "a\r\nb", qint64(64) << 20, "c\r\nd\n", "a\r\nbc\r\nd\r\n" + kLine},
+        {"a hole in UTF-16",
+         QByteArray("\xFF\xFE"
+                    "a\0",
+                    4),
+         qint64(64) << 20, QByteArray("b\0\n\0", 4),
+         QByteArray("\xFF\xFE"
+                    "a\0b\0\r\0\n\0",
+                    10) +
+             PlainRewrite("\xFF\xFE").mid(2)},
+        {"random bytes", random, random.size(), {}, {}},
+        {"random UTF-16", utf16Random, utf16Random.size(), {}, {}},
+        {"one endless line", QByteArray(8 << 20, 'x'), 8 << 20, {}, {}},
     };
     // What an append costs a fresh process anyway, on a one-line log.
     WriteLog(kLine, kLine.size());
@@ -88,12 +104,12 @@ TEST_F(DayLogHostileFiles, CostOnlyAPieceOfMemoryAndEndRewritten) {
     if (baseline < 0) GTEST_SKIP() << "no peak memory figure in /proc here";
     for (const auto& file : files) {
         SCOPED_TRACE(file.name);
-        WriteLog(file.start, file.size);
+        WriteLog(file.start, file.size, file.end);
         const long growth = PeakGrowthOfAnAppend();
         EXPECT_LT(growth, baseline + 2 * 1024) << growth << " kB, on a one-line log " << baseline << " kB";
         const QByteArray after = ReadBytes(LogPath());
-        if (file.size > file.start.size())
-            EXPECT_EQ(after, "\xFF\r\n" + kLine);  // the NULs went
+        if (!file.after.isEmpty())
+            EXPECT_EQ(after, file.after);  // the NULs went
         else if (file.start.startsWith("\xFF\xFE"))
             EXPECT_EQ(after, PlainRewrite(file.start.chopped(1)));  // half a unit is no character
         else
