@@ -20,6 +20,8 @@
 #include <QString>
 #include <QWidget>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 
 class QAction;
@@ -37,6 +39,10 @@ class TPageControl;
 class TSpinEdit;
 class TTimer;
 class TTrayIcon;
+
+namespace kestova {
+class ProbeRunner;
+}
 
 class TForm2 : public QWidget {
     Q_OBJECT
@@ -82,6 +88,8 @@ public:
     // The path the notes are saved to; another file than the notes file when
     // that file could not be loaded at start-up.
     QString NotesSavePath() const;
+    // True while the probe of a cycle waits for its answer.
+    bool ProbePending() const;
 
     // The components, in the order of the window's layout.
     TPageControl* PageControl1;
@@ -169,8 +177,11 @@ private:
     // Alt while a button has the focus.
     bool DialogChar(QChar letter);
 
-    // The core's operations, with what the window supplies to them.
-    kestova::ProbeResult QueryPingStatus(const QString& host);
+    // The core's operations, with what the window supplies to them. The
+    // probe runs on a worker thread; `answered` runs on the window's thread.
+    void QueryPingStatus(const QString& host, std::function<void(const kestova::ProbeResult&)> answered);
+    // The cycle's second half, once the probe of `host` has answered.
+    void TraceAndLog(const QString& host, const kestova::ProbeResult& result);
     void AppendLogEntry(int32_t responseTime);
     void LoadDayChart(const QDateTime& date);
     void Trace(const QString& line);
@@ -195,10 +206,11 @@ private:
     // The day the chart holds: the day of its last load. The picture export
     // names its file after it.
     QDate chartDay_;
-    // True while a probe cycle runs, so a tick or click handled by a nested
-    // event loop inside the cycle (the probe's own wait) does not start a
-    // second one.
-    bool cycleRunning_ = false;
+    // The probe of the cycle under way, off the window's thread.
+    std::unique_ptr<kestova::ProbeRunner> probe_;
+    // A tick fell due while the probe was pending: one cycle runs as soon as
+    // it has answered.
+    bool tickDue_ = false;
     // What the last append left in today's log, so that the next append to
     // the untouched file need not read it.
     kestova::LastAppend lastAppend_;

@@ -1,8 +1,8 @@
 #include "platform/wbem/icmp_echo.h"
 
 #include "platform/wbem/icmp_packet.h"
-#include "platform/wbem/nested_wait.h"
 #include "platform/wbem/ping_status_record.h"
+#include "platform/wbem/readable_wait.h"
 
 #include <linux/errqueue.h>
 #include <netinet/in.h>

@@ -1,14 +1,16 @@
 """Cases of the probes: the log of a host that answers and of one that does
 not resolve, the window still answering its user while a probe waits on a
 slow host or a silent name server, the log's separators in a region whose
-time format holds a blank, another writer that holds the log locked for a
-moment at every cycle, and a sparse gigabyte for today's log.
+time format holds a blank, a silent host's line a second with an error
+box open as without, another writer that holds the log locked for a moment
+at every cycle, and a sparse gigabyte for today's log.
 
 A new case of this area goes here: a function case_NAME(suite) marked @case
 (every tray) or @case(trays=ONCE); the suite runs it after the cases above
 it. `--case NAME` runs it alone.
 """
 
+import datetime
 import fcntl
 import os
 import re
@@ -20,8 +22,6 @@ from harness import Failure, wait_for
 from screen import MenuLayout, changed_fraction
 from session import (AFTER_HIDE, HOST_FIELD, INTERVAL_FIELD, LOG_LINE, MENU_TEXTS, RIGHT_CLICK_GAP, Session,
                      log_values, read_lines, silent_name_server, slow_host, today_log)
-
-import datetime
 from suite import ONCE, case
 
 # While a probe waits, the window still answers its user within this time.
@@ -58,6 +58,19 @@ def into_a_wait(suite, log, offset):
     count = len(log_values(log))
     wait_for(lambda: len(log_values(log)) > count, "the next cycle's log line", timeout=40, interval=0.01)
     time.sleep(offset)
+
+
+def choose_inside_a_wait(suite, s, log, item, offset):
+    """Opens the tray menu, points at the item and clicks it once the next probe waits (see into_a_wait)."""
+    _, box = s.open_menu()
+    rows = suite.desktop.gray(box)
+    top, bottom = MenuLayout(rows).items[MENU_TEXTS.index(item)]
+    suite.desktop.xdotool("mousemove", box[0] + box[2] // 2, box[1] + (top + bottom) // 2)
+    band = (box[0], box[1] + top, box[2], bottom - top + 1)
+    wait_for(lambda: changed_fraction(rows[top:bottom + 1], suite.desktop.gray(band)) > 0.05,
+             "the menu item to light up under the pointer", timeout=40)
+    into_a_wait(suite, log, offset)
+    suite.desktop.xdotool("click", "1")
 
 
 def menu_latency(suite, s):
@@ -115,16 +128,7 @@ def live_while_probing(suite, s, host, offset, expected):
     print(f"note: {suite.tray} {host}: worst wait for the menu {worst['menu'] * 1000:.0f} ms, "
           f"for Esc {worst['Esc'] * 1000:.0f} ms", flush=True)
     s.hide("Esc")
-    # The menu opens, and "&Close" is clicked once the next probe waits.
-    _, box = s.open_menu()
-    rows = suite.desktop.gray(box)
-    top, bottom = MenuLayout(rows).items[MENU_TEXTS.index("&Close")]
-    suite.desktop.xdotool("mousemove", box[0] + box[2] // 2, box[1] + (top + bottom) // 2)
-    band = (box[0], box[1] + top, box[2], bottom - top + 1)
-    wait_for(lambda: changed_fraction(rows[top:bottom + 1], suite.desktop.gray(band)) > 0.05,
-             "the menu item to light up under the pointer", timeout=40)
-    into_a_wait(suite, log, offset)
-    suite.desktop.xdotool("click", "1")
+    choose_inside_a_wait(suite, s, log, "&Close", offset)
     began = time.monotonic()
     code = s.program.wait_exit(40)
     worst["&Close"] = time.monotonic() - began
@@ -184,6 +188,54 @@ def case_korean_clock(suite):
         wrong = [l for l in lines if not re.match(r"^\d{4}\.\d\d\.\d\d \d\d:\d\d:\d\d -?\d+$", l)]
         if wrong:
             raise Failure(f"under ko_KR.UTF-8 the log reads {wrong[:3]}, not yyyy.mm.dd hh:nn:ss")
+
+
+# How long the silent host's lines are counted, with the error box open and without.
+SILENT_SPAN = 30
+
+
+@case(trays=ONCE)
+def case_silent_host_with_an_error_box(suite):
+    def prepare(program):
+        slow_host(None)(program)
+        # A folder where the picture belongs: "Grabar gráfico" fails with an error box.
+        os.makedirs(os.path.join(program.log_folder, datetime.date.today().strftime("%Y%m%d") + ".jpg"))
+
+    with Session(suite, "silent-host-box", prepare) as s:
+        s.started()
+        s.restore("double click")
+        s.switch_page("alt+c")
+        s.set_field(HOST_FIELD, "127.0.0.1")
+        s.set_field(INTERVAL_FIELD, "1")
+        log = today_log(s.program)
+        wait_for(lambda: len(log_values(log)) >= 2, "the first cycles' log lines", timeout=40)
+        s.hide("Esc")
+        lines = {}
+        # The box opens while a probe waits, as almost any box does with a
+        # silent host: 1.4 s after a line is inside a wait whether the next
+        # cycle starts at once or a second later.
+        choose_inside_a_wait(suite, s, log, "&Grabar gráfico", 1.4)
+        box = wait_for(s.error_box, "the error box")
+        count = len(log_values(log))
+        time.sleep(SILENT_SPAN)
+        lines["with the error box open"] = len(log_values(log)) - count
+        if s.error_box() != box:
+            raise Failure("the error box did not stay open")
+        suite.desktop.xdotool("windowactivate", "--sync", box)
+        s.keys("Return")
+        wait_for(lambda: not s.error_box(), "the error box to close")
+        count = len(log_values(log))
+        time.sleep(SILENT_SPAN)
+        lines["without a box"] = len(log_values(log)) - count
+        values = log_values(log)
+        print(f"note: {suite.tray} silent host at 1 s: " +
+              ", ".join(f"{n} lines in {SILENT_SPAN} s {what}" for what, n in lines.items()), flush=True)
+        # A probe takes the echo's full second: about a line a second, never more.
+        for what, n in lines.items():
+            if not SILENT_SPAN - 4 <= n <= SILENT_SPAN + 1:
+                raise Failure(f"{n} log lines in {SILENT_SPAN} s {what}, not about one a second")
+        if any(v != -1 for v in values):
+            raise Failure(f"a silent host logged {sorted(set(values))}, not only -1")
 
 
 @case(trays=ONCE)
