@@ -9,6 +9,7 @@
 // inside Guarded, so an error it raises ends in the error box.
 
 #include "core/clock.h"
+#include "core/day_log.h"
 #include "core/probe_result.h"
 #include "core/regional_separators.h"
 #include "core/text_file.h"
@@ -210,6 +211,9 @@ private:
     // A tick fell due while the probe was pending: one cycle runs as soon as
     // it has answered.
     bool tickDue_ = false;
+    // What the last append left in today's log, so that the next append to
+    // the untouched file need not read it.
+    kestova::LastAppend lastAppend_;
     // Set by the exit sequence just before it asks the application to quit,
     // so the window's closing at quit is not taken for a close request.
     bool quitting_ = false;

@@ -85,8 +85,8 @@ bool TForm2::ProbePending() const {
 }
 
 void TForm2::AppendLogEntry(int32_t responseTime) {
-    const kestova::DayLogContext context{ExecutableFolder(), environment_.Clock,
-                                         [this] { return separators_; }};
+    kestova::DayLogContext context{ExecutableFolder(), environment_.Clock, [this] { return separators_; }};
+    context.Last = &lastAppend_;
     kestova::AppendLogEntry(context, responseTime, dirName, fName);
 }
 

@@ -1,8 +1,9 @@
 """Cases of the probes: the log of a host that answers and of one that does
 not resolve, the window still answering its user while a probe waits on a
 slow host or a silent name server, the log's separators in a region whose
-time format holds a blank, and a silent host's line a second with an error
-box open as without.
+time format holds a blank, a silent host's line a second with an error
+box open as without, another writer that holds the log locked for a moment
+at every cycle, and a sparse gigabyte for today's log.
 
 A new case of this area goes here: a function case_NAME(suite) marked @case
 (every tray) or @case(trays=ONCE); the suite runs it after the cases above
@@ -10,9 +11,11 @@ it. `--case NAME` runs it alone.
 """
 
 import datetime
+import fcntl
 import os
 import re
 import subprocess
+import threading
 import time
 
 from harness import Failure, wait_for
@@ -233,3 +236,86 @@ def case_silent_host_with_an_error_box(suite):
                 raise Failure(f"{n} log lines in {SILENT_SPAN} s {what}, not about one a second")
         if any(v != -1 for v in values):
             raise Failure(f"a silent host logged {sorted(set(values))}, not only -1")
+
+
+@case(trays=ONCE)
+def case_log_locked_by_another_writer(suite):
+    # Another program holds today's log locked for 300 ms of every second,
+    # from 150 ms before each of the program's ticks to 150 ms after it:
+    # every append meets the lock, waits for it and still writes its line.
+    with Session(suite, "locked-log") as s:
+        s.started()
+        s.restore(s.icon_restore)
+        s.switch_page("alt+c")
+        s.set_field(HOST_FIELD, "127.0.0.1")
+        s.set_field(INTERVAL_FIELD, "1")
+        log = today_log(s.program)
+        wait_for(lambda: len(log_values(log)) >= 2, "the first cycles' log lines", timeout=15)
+        # A tick's line comes within milliseconds of the tick on loopback.
+        count = len(log_values(log))
+        wait_for(lambda: len(log_values(log)) > count, "a tick's log line", timeout=15, interval=0.005)
+        tick = time.monotonic()
+        before = len(log_values(log))
+        holds = 12
+        stop = threading.Event()
+
+        def hold():
+            for k in range(1, holds + 1):
+                time.sleep(max(0.0, tick + k - 0.15 - time.monotonic()))
+                if stop.is_set():
+                    return
+                with open(log, "rb") as file:
+                    fcntl.flock(file, fcntl.LOCK_EX)
+                    time.sleep(0.3)
+
+        holder = threading.Thread(target=hold)
+        holder.start()
+        holder.join(holds + 5)
+        stop.set()
+        time.sleep(0.5)  # the line of the last tick held
+        written = len(log_values(log)) - before
+        print(f"note: {written} lines for {holds} ticks with the log held locked 300 ms at each", flush=True)
+        if written < holds - 1:
+            raise Failure(f"{holds - written} of {holds} cycles lost their line to a lock held 300 ms")
+
+
+def peak_megabytes(pid):
+    with open(f"/proc/{pid}/status") as status:
+        for line in status:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1]) / 1024
+    raise Failure("no VmHWM in the program's status")
+
+
+@case(trays=ONCE)
+def case_sparse_day_log(suite):
+    # Today's log is a line, then a gigabyte of NULs that take no disk, as a
+    # torn write or a stray truncate leaves it. The start loads it, the first
+    # append rewrites it; neither costs the gigabyte's memory or time, and
+    # the tray menu opens at once.
+    def prepare(program):
+        os.makedirs(program.log_folder)
+        name = os.path.join(program.log_folder, datetime.date.today().strftime("%Y%m%d") + ".log")
+        with open(name, "wb") as file:
+            file.write(f"{datetime.date.today():%Y/%m/%d} 00:00:00 15\r\n".encode())
+            file.truncate(1 << 30)
+
+    with Session(suite, "sparse-log", prepare) as s:
+        s.started()
+        s.restore(s.icon_restore)
+        s.switch_page("alt+c")
+        s.set_field(HOST_FIELD, "127.0.0.1")
+        s.set_field(INTERVAL_FIELD, "1")
+        log = today_log(s.program)
+        wait_for(lambda: os.path.getsize(log) < 4096, "the first append's rewrite of the log", timeout=15)
+        s.hide("Esc")
+        took = menu_latency(suite, s)
+        peak = peak_megabytes(s.program.pid)
+        values = log_values(log)
+        print(f"note: sparse log: menu after {took * 1000:.0f} ms, peak {peak:.0f} MB", flush=True)
+        if values[0] != 15 or len(values) < 2:
+            raise Failure(f"the rewritten log holds {values}, not its line and the new ones")
+        if peak > 100:
+            raise Failure(f"the program's peak memory reached {peak:.0f} MB")
+        if took > 1.0:
+            raise Failure(f"the tray menu took {took:.2f} s to open")
