@@ -1,6 +1,10 @@
 // One daily-log append to a file of a day's lines at a 60 s interval (1,440)
-// and at a 1 s interval (86,400), flush to disk included. A clean file takes
-// the in-place append; a file with LF breaks forces the whole rewrite. The
+// and at a 1 s interval (86,400), flush to disk included, beside the bare
+// append of the same 24 bytes (open, write, fdatasync, close) to the same
+// file: the physical limit. A clean file that the last append left takes
+// the in-place append unread, as the probe cycle's appends do; one it does
+// not know yet is checked whole first (the first append after a start); a
+// file with LF breaks forces the whole rewrite. The
 // counters, per append, from /proc/self/io: written_bytes is what the append
 // handed to write() (wchar), disk_bytes what it sent towards the disk
 // (write_bytes, which the kernel counts in whole 4 KiB pages).
@@ -8,6 +12,8 @@
 #include "core/day_log.h"
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -50,26 +56,32 @@ void WriteFile(const QString& path, const QByteArray& bytes) {
         qFatal("cannot write %s", qPrintable(path));
 }
 
-void Append(benchmark::State& state, bool forceRewrite) {
+enum class Start { Known, Unknown, ForcesRewrite };
+
+void Append(benchmark::State& state, Start start) {
     // Beside the build, on the machine's disk (not a tmpfs), so that the flush
     // reaches a device.
     QTemporaryDir folder(QDir::currentPath() + "/append-bench-XXXXXX");
     QDir(folder.path()).mkdir("LOG");
     const QString path = folder.path() + "/LOG/20131014.log";
-    const QByteArray start = DayOfLines(static_cast<int>(state.range(0)), forceRewrite ? "\n" : "\r\n");
-    WriteFile(path, start);
+    const bool forceRewrite = start == Start::ForcesRewrite;
+    const QByteArray bytes = DayOfLines(static_cast<int>(state.range(0)), forceRewrite ? "\n" : "\r\n");
+    WriteFile(path, bytes);
 
     FixedClock clock;
     kestova::DayLogContext context;
     context.ExecutableFolder = folder.path();
     context.Clock = &clock;
+    kestova::LastAppend last;
+    if (start == Start::Known) context.Last = &last;
     QString dirName = kestova::LogFolderOf(folder.path());
     QString fName;
+    if (start == Start::Known) kestova::AppendLogEntry(context, 15, dirName, fName);
 
     long long diskBytes = 0, writtenBytes = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        if (forceRewrite) WriteFile(path, start);
+        if (forceRewrite) WriteFile(path, bytes);
         const long long diskBefore = IoCounter("write_bytes:"), writtenBefore = IoCounter("wchar:");
         state.ResumeTiming();
 
@@ -87,15 +99,47 @@ void Append(benchmark::State& state, bool forceRewrite) {
 }
 
 void CleanFile(benchmark::State& state) {
-    Append(state, false);
+    Append(state, Start::Known);
+}
+void CleanFileNotYetKnown(benchmark::State& state) {
+    Append(state, Start::Unknown);
 }
 void FileThatForcesRewrite(benchmark::State& state) {
-    Append(state, true);
+    Append(state, Start::ForcesRewrite);
+}
+
+// The physical limit of an append: the line's bytes written to the end of
+// the same file and flushed, nothing else.
+void BareAppend(benchmark::State& state) {
+    QTemporaryDir folder(QDir::currentPath() + "/append-bench-XXXXXX");
+    const QString path = folder.path() + "/20131014.log";
+    WriteFile(path, DayOfLines(static_cast<int>(state.range(0)), "\r\n"));
+    const QByteArray native = QFile::encodeName(path);
+    const QByteArray line = "2013/10/14 12:00:00 15\r\n";
+    for (auto _ : state) {
+        const int file = ::open(native.constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        if (file < 0 || ::write(file, line.constData(), size_t(line.size())) != line.size() ||
+            ::fdatasync(file) != 0)
+            qFatal("bare append failed");
+        ::close(file);
+    }
 }
 
 }  // namespace
 
 BENCHMARK(CleanFile)
+    ->Arg(1440)
+    ->Arg(86400)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(CleanFileNotYetKnown)
+    ->Arg(1440)
+    ->Arg(86400)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BareAppend)
     ->Arg(1440)
     ->Arg(86400)
     ->Unit(benchmark::kMicrosecond)

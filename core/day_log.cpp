@@ -1,11 +1,11 @@
 #include "core/day_log.h"
 
 #include "core/file_append.h"
-#include "core/line_split.h"
+#include "core/log_rewrite.h"
+#include "core/posix_io.h"
 #include "core/text_file.h"
 
 #include <QDir>
-#include <QStringList>
 
 #include <algorithm>
 #include <cstdint>
@@ -26,54 +26,67 @@ QString FourDigitYear(int year) {
     return QString::asprintf("%04d", year);
 }
 
-// The whole file as the rewrite writes it: CR LF after every line.
-QString JoinWithBreaks(const QStringList& lines, qsizetype extraCapacity) {
-    qsizetype size = extraCapacity;
-    for (const QString& line : lines) size += line.size() + 2;
-    QString text;
-    text.reserve(size);
-    for (const QString& line : lines) {
-        text += line;
-        text += QLatin1String("\r\n");
+// What a log's bytes are read in, for the check and for the rewrite: the
+// memory an append needs whatever the file's size.
+constexpr qsizetype kPieceSize = 64 * 1024;
+
+struct LogScan {
+    TextEncoding Encoding = TextEncoding::SystemDefault;
+    bool InRewriteForm = true;
+};
+
+// Reads the file from its start: its mark, and whether its body is in the
+// rewrite's form, up to the first piece that shows it is not.
+LogScan ScanLog(FileAppend& file) {
+    QByteArray piece(kPieceSize, Qt::Uninitialized);
+    qsizetype filled = 0;
+    // The mark decides: wait for its three bytes, or the end.
+    while (filled < 3) {
+        const qsizetype count = file.Read(piece.data() + filled, kPieceSize - filled);
+        if (count == 0) break;
+        filled += count;
     }
-    return text;
+    LogScan scan;
+    scan.Encoding = EncodingOf(QByteArrayView(piece.constData(), filled));
+    const qsizetype markSize = ByteOrderMark(scan.Encoding).size();
+    RewriteFormCheck check(scan.Encoding);
+    bool inForm = check.Add(QByteArrayView(piece.constData() + markSize, filled - markSize));
+    while (inForm) {
+        const qsizetype count = file.Read(piece.data(), kPieceSize);
+        if (count == 0) break;
+        inForm = check.Add(QByteArrayView(piece.constData(), count));
+    }
+    scan.InRewriteForm = check.Finish();
+    return scan;
 }
 
-// Whether an 8-bit or UTF-8 body is already in the rewrite's form: CR LF
-// after every line, no lone CR or LF, no NUL. Those bytes decode to the same
-// characters in either encoding, and every other byte comes back unchanged
-// from a decode and encode, so this is the same as rewriting and comparing.
-bool IsInRewriteForm(QByteArrayView body) {
-    if (body.isEmpty()) return true;
-    if (!body.endsWith("\r\n") || body.contains('\0')) return false;
-    // Every LF follows a CR, and there are as many CRs as LFs: no lone one.
-    qsizetype breaks = 0;
-    for (qsizetype lf = body.indexOf('\n'); lf >= 0; lf = body.indexOf('\n', lf + 1), ++breaks)
-        if (lf == 0 || body[lf - 1] != '\r') return false;
-    return std::count(body.begin(), body.end(), '\r') == breaks;
-}
-
-// The lines of a file's text for its rewrite. A NUL, which the program never
-// writes, is dropped with nothing else: a torn write after a power cut can
-// leave NULs in the middle of a file, and the lines after them are kept.
-QStringList LinesToKeep(QString text) {
-    text.remove(QChar(u'\0'));
-    return SplitLines(text);
-}
-
-bool IsAlreadyRewritten(const QByteArray& existing, TextEncoding encoding) {
-    const QByteArrayView body = QByteArrayView(existing).sliced(ByteOrderMark(encoding).size());
-    if (encoding == TextEncoding::Utf8 || encoding == TextEncoding::SystemDefault)
-        return IsInRewriteForm(body);
-    // UTF-16: compare with the rewrite itself.
-    const DecodedText decoded = DecodeText(existing);
-    return EncodeText(JoinWithBreaks(LinesToKeep(decoded.Text), 0), encoding) == existing;
-}
-
-QByteArray RewriteOf(const QByteArray& existing, const QString& line) {
-    const DecodedText decoded = DecodeText(existing);
-    const QStringList lines = LinesToKeep(decoded.Text);
-    return EncodeText(JoinWithBreaks(lines, line.size()) + line, decoded.Encoding);
+// Writes the file's rewrite, read again from its start, and the new line
+// into the descriptor. Returns 0 or the errno of the write that failed.
+int WriteRewrite(FileAppend& file, TextEncoding encoding, QByteArrayView line, int descriptor) {
+    file.Rewind();
+    QByteArray piece(kPieceSize, Qt::Uninitialized);
+    QByteArray out = ByteOrderMark(encoding);
+    out.reserve(2 * kPieceSize + line.size());  // a piece of lone breaks doubles
+    qsizetype markLeft = out.size();
+    LogRewriter rewriter(encoding);
+    for (bool first = true;; first = false) {
+        // A hole is NULs, which the rewrite drops (in UTF-16 too: a hole
+        // starts and ends on whole blocks, so on whole units). The mark
+        // stands before any.
+        if (!first) file.SkipHole();
+        const qsizetype count = file.Read(piece.data(), kPieceSize);
+        if (count == 0) break;
+        const qsizetype mark = std::min(markLeft, count);
+        markLeft -= mark;
+        rewriter.Add(QByteArrayView(piece.constData() + mark, count - mark), out);
+        if (out.size() >= kPieceSize) {
+            if (const int error = WriteAll(descriptor, out)) return error;
+            out.resize(0);
+        }
+    }
+    rewriter.Finish(out);
+    out += line;
+    return WriteAll(descriptor, out);
 }
 
 }  // namespace
@@ -106,30 +119,51 @@ QString RenderLogLine(const QDateTime& time, int32_t responseTime, const Regiona
     return line;
 }
 
-void AppendLogEntry(const DayLogContext& context, int32_t responseTime, QString& dirName, QString& fName) {
-    // A folder that cannot be made shows up as the failure to create the file.
-    QDir().mkpath(dirName);
-
-    fName = GetLogFileName(context.ExecutableFolder, context.Clock->Now(), dirName);
+void AppendLogLine(const QString& path, const QString& line, std::chrono::milliseconds lockWait,
+                   LastAppend* last) {
+    LastAppend none;
+    LastAppend& memory = last ? *last : none;
+    const LastAppend before = memory;
+    // Until this append has succeeded, nothing is known of the file.
+    memory.File.Known = false;
 
     // From here to the end the file is locked: what is written is decided
-    // from what was read under the lock.
-    FileAppend file(fName);
-    const QByteArray& existing = file.Bytes();
-    const TextEncoding encoding = EncodingOf(existing);
+    // from the file as it stands under the lock.
+    FileAppend file(path, lockWait);
+    const QString withBreak = line + QLatin1String("\r\n");
 
-    const RegionalSeparators separators = context.Separators ? context.Separators() : RegionalSeparators();
-    const QString line = RenderLogLine(context.Clock->Now(), responseTime, separators) + "\r\n";
+    // A file exactly as the last append left it is in the rewrite's form
+    // already: the new line goes after it, unread.
+    if (before.File.Matches(file.Target(), file.Status())) {
+        memory = {file.Extend(EncodeTextBody(withBreak, before.Encoding)), before.Encoding};
+        return;
+    }
 
     // When the file is already exactly what a rewrite would write, the rewrite
     // would only add the new line's bytes at its end: append just those.
     // Anything else (other line breaks, a missing last break, a NUL) is
     // rewritten whole, atomically, so a failure never damages the log.
-    if (IsAlreadyRewritten(existing, encoding)) {
-        file.Extend(EncodeTextBody(line, encoding));
+    const LogScan scan = ScanLog(file);
+    const QByteArray encoded = EncodeTextBody(withBreak, scan.Encoding);
+    if (scan.InRewriteForm) {
+        memory = {file.Extend(encoded), scan.Encoding};
         return;
     }
-    file.Replace(RewriteOf(existing, line));
+    memory = {
+        file.Replace([&](int descriptor) { return WriteRewrite(file, scan.Encoding, encoded, descriptor); }),
+        scan.Encoding};
+}
+
+void AppendLogEntry(const DayLogContext& context, int32_t responseTime, QString& dirName, QString& fName) {
+    // A folder that cannot be made shows up as the failure to create the file.
+    QDir().mkpath(dirName);
+
+    // One reading for both: the line goes into the file of the day it is
+    // dated, also when midnight passes while the append runs.
+    const QDateTime now = context.Clock->Now();
+    fName = GetLogFileName(context.ExecutableFolder, now, dirName);
+    const RegionalSeparators separators = context.Separators ? context.Separators() : RegionalSeparators();
+    AppendLogLine(fName, RenderLogLine(now, responseTime, separators), context.LockWait, context.Last);
 }
 
 }  // namespace kestova

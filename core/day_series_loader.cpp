@@ -1,5 +1,6 @@
 #include "core/day_series_loader.h"
 
+#include "core/ascii_scan.h"
 #include "core/control_trim.h"
 #include "core/day_log.h"
 #include "core/errors.h"
@@ -88,9 +89,11 @@ public:
     DayLinePoints(const QString& decimalSeparator, DaySeriesSink& series)
         : decimalSeparator_(decimalSeparator), series_(series) {}
 
-    // Adds the point of a line (without its break). A log's lines take the
+    // Adds the point of a line (without its break), given in UTF-16 units or
+    // in bytes that are each their own character. A log's lines take the
     // short way: their label is the last line's, their value a plain integer.
-    void Line(const char16_t* line, qsizetype length) {
+    template <typename Unit>
+    void Line(const Unit* line, qsizetype length) {
         // Characters 12-16 and 21-25, as many as the line has, trimmed.
         const auto [labelFrom, labelTo] = Trimmed(line, length, 12, 5);
         if (!IsLabel(labelFrom, labelTo)) NewLabel(labelFrom, labelTo);
@@ -114,28 +117,37 @@ private:
     // So many points at the most wait for their run's end.
     static constexpr qsizetype kLongestRun = 1024;
 
-    using Range = std::pair<const char16_t*, const char16_t*>;
-
     // The characters at 1-based positions [from, from + count) that the line
     // has, trimmed of control characters.
-    static Range Trimmed(const char16_t* line, qsizetype length, qsizetype from, qsizetype count) {
+    template <typename Unit>
+    static std::pair<const Unit*, const Unit*> Trimmed(const Unit* line, qsizetype length, qsizetype from,
+                                                       qsizetype count) {
         return TrimControls(line + std::min(length, from - 1), line + std::min(length, from - 1 + count));
     }
+
+    static char16_t Utf16Unit(char16_t unit) { return unit; }
+    static char16_t Utf16Unit(char byte) { return char16_t(static_cast<unsigned char>(byte)); }
 
     static QString MakeString(const char16_t* from, const char16_t* to) {
         return QString(reinterpret_cast<const QChar*>(from), to - from);
     }
+    static QString MakeString(const char* from, const char* to) {
+        return QLatin1StringView(from, to - from).toString();
+    }
 
     // The two ways off the common path, kept out of line.
-    void NewLabel(const char16_t* from, const char16_t* to);
-    void OtherValue(const char16_t* from, const char16_t* to);
+    template <typename Unit>
+    void NewLabel(const Unit* from, const Unit* to);
+    template <typename Unit>
+    void OtherValue(const Unit* from, const Unit* to);
 
     // Whether the label text is the label made last, compared in place.
-    bool IsLabel(const char16_t* from, const char16_t* to) const {
+    template <typename Unit>
+    bool IsLabel(const Unit* from, const Unit* to) const {
         if (to - from != labelSize_) return false;
         // At most five units: a call to memcmp would cost more than they do.
         for (qsizetype i = 0; i < labelSize_; ++i)
-            if (from[i] != labelUnits_[i]) return false;
+            if (Utf16Unit(from[i]) != labelUnits_[i]) return false;
         return true;
     }
 
@@ -148,16 +160,18 @@ private:
     qsizetype runSize_ = 0;
 };
 
-void DayLinePoints::NewLabel(const char16_t* from, const char16_t* to) {
+template <typename Unit>
+void DayLinePoints::NewLabel(const Unit* from, const Unit* to) {
     Flush();
     labelSize_ = to - from;
-    std::copy(from, to, labelUnits_);
+    for (qsizetype i = 0; i < labelSize_; ++i) labelUnits_[i] = Utf16Unit(from[i]);
     label_ = MakeString(from, to);
 }
 
 // A value that may not be a number: the points before it are in the series
 // whatever becomes of it.
-void DayLinePoints::OtherValue(const char16_t* from, const char16_t* to) {
+template <typename Unit>
+void DayLinePoints::OtherValue(const Unit* from, const Unit* to) {
     Flush();
     const double value = StrToFloat(MakeString(from, to), decimalSeparator_);
     series_.Add(value, label_, clTeeColor);
@@ -188,7 +202,8 @@ void AddLogPoints(TextFileReader& reader, const QString& decimalSeparator, DaySe
     QString text;
     PieceLines lines(DayLinePoints::kLastCharacterRead);
     DayLinePoints points(decimalSeparator, series);
-    const auto onLine = [&](const char16_t* start, qsizetype length) { points.Line(start, length); };
+    const auto onLine = [&](const auto* start, qsizetype length) { points.Line(start, length); };
+    bool byteUnits = false;  // an 8-bit or UTF-8 log, whose ASCII bytes are its characters
     for (;;) {
         const qsizetype count = reader.Read(bytes.data() + kept, kPieceSize);
         const bool last = count == 0;
@@ -205,7 +220,24 @@ void AddLogPoints(TextFileReader& reader, const QString& decimalSeparator, DaySe
             const qsizetype units = std::max<qsizetype>(reader.SizeHint() - markSize, 0) / (utf16 ? 2 : 1);
             series.Reserve(EstimatedLineCount(units));
             piece = piece.sliced(markSize);
+            byteUnits = !utf16;
         }
+        // A piece of ASCII bytes, as a log of the program's own is, is parsed
+        // from its bytes: each is its character, and decoding it into UTF-16
+        // first would only copy it.
+        if (byteUnits && IsAscii(piece)) {
+            if (!lines.Add(piece.data(), piece.data() + piece.size(), onLine)) break;
+            if (last) {
+                lines.Finish(onLine);
+                break;
+            }
+            kept = 0;
+            continue;
+        }
+        // UTF-16 text is made of whole two-byte units: an odd last byte,
+        // which a torn write leaves, is no character of the log.
+        const bool utf16 = *encoding == TextEncoding::Utf16LE || *encoding == TextEncoding::Utf16BE;
+        if (last && utf16 && piece.size() % 2 != 0) piece.chop(1);
         text.resize(0);
         const qsizetype used = DecodeTextPiece(piece, *encoding, last, text);
         if (!lines.Add(text, onLine)) break;

@@ -1,7 +1,6 @@
 #include "core/file_append.h"
 
 #include "core/errors.h"
-#include "core/file_replace.h"
 #include "core/link_target.h"
 #include "core/posix_io.h"
 
@@ -9,7 +8,9 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cerrno>
+#include <thread>
 
 namespace kestova {
 
@@ -20,9 +21,17 @@ namespace {
 // file. Only a file replaced over and over again runs out of tries.
 constexpr int kMostOpenings = 64;
 
+// How long to wait between two tries of a lock that another holder has: a
+// writer that holds it briefly and then lets go is met free within this.
+constexpr std::chrono::milliseconds kLockRetry{1};
+
 // Whether two opened files, or an opened file and a name, are one file.
 bool SameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+bool SameTime(const struct timespec& a, const struct timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
 // Makes a new file's name durable. Its failure is not reported: the line is
@@ -37,20 +46,52 @@ void SyncFolderOf(const QByteArray& path) {
 
 }  // namespace
 
-FileAppend::FileAppend(const QString& path) : path_(FullPath(path)) {
+bool FileState::Matches(const QByteArray& target, const struct stat& status) const {
+    // The change time moves with every write, truncation, rename or change
+    // of mode, owner or links, by anyone: with the size and the modification
+    // time it tells a file that nobody touched since.
+    return Known && target == Target && SameFile(status, Status) && status.st_size == Status.st_size &&
+           SameTime(status.st_mtim, Status.st_mtim) && SameTime(status.st_ctim, Status.st_ctim);
+}
+
+int LockExclusiveBy(int descriptor, std::chrono::steady_clock::time_point deadline, bool& writerHolds) {
+    writerHolds = false;
+    for (;;) {
+        const int error = LockFile(descriptor, LOCK_EX | LOCK_NB);
+        if (error != EWOULDBLOCK) return error;
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline) break;
+        std::this_thread::sleep_for(
+            std::min<std::chrono::steady_clock::duration>(kLockRetry, deadline - now));
+    }
+    // Which kind of holder it is decides the error: a shared lock we could
+    // share is a reader's. The lock taken to learn it goes with the file.
+    writerHolds = LockFile(descriptor, LOCK_SH | LOCK_NB) != 0;
+    return EWOULDBLOCK;
+}
+
+FileAppend::FileAppend(const QString& path, std::chrono::milliseconds lockWait) : path_(FullPath(path)) {
+    const auto deadline = std::chrono::steady_clock::now() + lockWait;
     for (int opening = 0; opening < kMostOpenings; ++opening)
-        if (Open()) return;
+        if (Open(deadline)) return;
     throw EFCreateError(path_, SystemErrorDescription(EAGAIN));
 }
 
+void FileAppend::TakeLock(int descriptor, std::chrono::steady_clock::time_point deadline) const {
+    bool writerHolds = false;
+    const int error = LockExclusiveBy(descriptor, deadline, writerHolds);
+    if (error == 0) return;
+    if (writerHolds) throw EFOpenError(path_, SystemErrorDescription(error));
+    throw EFCreateError(path_, SystemErrorDescription(error));
+}
+
 // One try: false when the name came to stand for another file meanwhile.
-bool FileAppend::Open() {
+bool FileAppend::Open(std::chrono::steady_clock::time_point deadline) {
     const auto openError = [&](int error) { return EFOpenError(path_, SystemErrorDescription(error)); };
     const auto createError = [&](int error) { return EFCreateError(path_, SystemErrorDescription(error)); };
     reading_.Reset();
     writing_.Reset();
     created_ = false;
-    bytes_.clear();
 
     // A symbolic link stays, and the file it leads to is appended to, as a
     // replace would write it; a link it would refuse to follow is refused.
@@ -68,42 +109,60 @@ bool FileAppend::Open() {
             throw createError(errno);
         }
         created_ = true;
-        if (const int error = LockFile(writing_.Get(), LOCK_EX | LOCK_NB)) throw createError(error);
-        struct stat opened {
-        }, named{};
-        if (::fstat(writing_.Get(), &opened) != 0) throw createError(errno);
-        return ::lstat(target, &named) == 0 && SameFile(opened, named);
+        TakeLock(writing_.Get(), deadline);
+        struct stat named {};
+        if (::fstat(writing_.Get(), &status_) != 0) throw createError(errno);
+        return ::lstat(target, &named) == 0 && SameFile(status_, named);
     }
 
-    struct stat opened {};
-    if (::fstat(reading_.Get(), &opened) != 0) throw openError(errno);
-    if (S_ISDIR(opened.st_mode)) throw createError(EISDIR);
-    if (!S_ISREG(opened.st_mode)) throw openError(EINVAL);
     // A writer's lock keeps the append from reading, a reader's from writing.
-    if (const int error = LockFile(reading_.Get(), LOCK_SH | LOCK_NB)) throw openError(error);
-    if (const int error = LockFile(reading_.Get(), LOCK_EX | LOCK_NB)) throw createError(error);
+    // What the file is and holds is taken under the lock.
+    TakeLock(reading_.Get(), deadline);
+    if (::fstat(reading_.Get(), &status_) != 0) throw openError(errno);
+    if (S_ISDIR(status_.st_mode)) throw createError(EISDIR);
+    if (!S_ISREG(status_.st_mode)) throw openError(EINVAL);
     struct stat named {};
-    if (::lstat(target, &named) != 0 || !SameFile(opened, named)) return false;
+    if (::lstat(target, &named) != 0 || !SameFile(status_, named)) return false;
 
-    if (const int error = ReadToEnd(reading_.Get(), static_cast<qsizetype>(opened.st_size), bytes_))
-        throw openError(error);
     // A file we may not write is not replaced behind its owner's back,
     // although the folder would allow the rename.
     writing_.Reset(::open(target, O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW));
     if (!writing_.IsOpen()) throw createError(errno);
     struct stat writable {};
     if (::fstat(writing_.Get(), &writable) != 0) throw createError(errno);
-    return SameFile(opened, writable);
+    return SameFile(status_, writable);
 }
 
-void FileAppend::Extend(const QByteArray& bytes) {
+qsizetype FileAppend::Read(char* into, qsizetype room) {
+    if (!reading_.IsOpen()) return 0;  // made empty by this append
+    for (;;) {
+        const ssize_t count = ::read(reading_.Get(), into, static_cast<size_t>(room));
+        if (count >= 0) return count;
+        if (errno != EINTR) throw EFOpenError(path_, SystemErrorDescription(errno));
+    }
+}
+
+void FileAppend::Rewind() {
+    if (reading_.IsOpen() && ::lseek(reading_.Get(), 0, SEEK_SET) != 0)
+        throw EFOpenError(path_, SystemErrorDescription(errno));
+}
+
+void FileAppend::SkipHole() {
+    if (!reading_.IsOpen()) return;
+    const off_t at = ::lseek(reading_.Get(), 0, SEEK_CUR);
+    if (at < 0) return;
+    // A file system that cannot tell has no holes: the next data is here.
+    if (::lseek(reading_.Get(), at, SEEK_DATA) < 0 && errno == ENXIO) ::lseek(reading_.Get(), 0, SEEK_END);
+}
+
+FileState FileAppend::Extend(QByteArrayView bytes) {
     const auto undo = [&] {
         if (created_) {
             ::unlink(target_.constData());
             return;
         }
         // Cutting back needs no new blocks, so it works on a full disk too.
-        while (::ftruncate(writing_.Get(), bytes_.size()) != 0 && errno == EINTR) {
+        while (::ftruncate(writing_.Get(), status_.st_size) != 0 && errno == EINTR) {
         }
     };
     if (WriteAll(writing_.Get(), bytes) != 0 || ::fdatasync(writing_.Get()) != 0) {
@@ -114,10 +173,15 @@ void FileAppend::Extend(const QByteArray& bytes) {
     // about them, and reporting it would call a logged line lost. The
     // descriptor closes with this object.
     if (created_) SyncFolderOf(target_);
+    FileState state{target_, {}, true};
+    if (::fstat(writing_.Get(), &state.Status) != 0) state.Known = false;
+    return state;
 }
 
-void FileAppend::Replace(const QByteArray& bytes) {
-    ReplaceFile(path_, bytes, writing_.Get());
+FileState FileAppend::Replace(const ContentWriter& write) {
+    const struct stat replaced = ReplaceFileWith(path_, write, writing_.Get());
+    // The replace found the same target through the same links.
+    return {target_, replaced, replaced.st_ino != 0};
 }
 
 }  // namespace kestova

@@ -10,16 +10,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
+#include <optional>
 
 namespace kestova {
 
 namespace {
-
-int CurrentUmask() {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return static_cast<int>(mask);
-}
 
 // The new content, written to a file that has no name yet (O_TMPFILE) where
 // the file system allows it, so that a crash leaves nothing behind; otherwise
@@ -80,11 +75,14 @@ public:
     // close() may report; the lock stays held through its duplicate.
     int Close() { return file_.Close(); }
 
-    // Returns 0 or errno; on success the temporary name is gone and the
-    // lock released.
-    int RenameOver(const QByteArray& target) {
+    // Returns 0 or errno; on success the temporary name is gone, the file's
+    // status as it now stands under its new name is in `status`, and the lock
+    // released.
+    int RenameOver(const QByteArray& target, struct stat& status) {
         if (::rename(linkedName_.constData(), target.constData()) != 0) return errno;
         linkedName_.clear();
+        // Still under the lock, so no careful writer has changed it since.
+        if (::fstat(lock_.Get(), &status) != 0) status = {};
         lock_.Reset();
         return 0;
     }
@@ -137,7 +135,7 @@ void SyncFolder(const QByteArray& folder) {
 
 }  // namespace
 
-void ReplaceFile(const QString& path, const QByteArray& bytes, int heldOld) {
+struct stat ReplaceFileWith(const QString& path, const ContentWriter& write, int heldOld) {
     const QString full = FullPath(path);
     const auto createError = [&](int error) { return EFCreateError(full, SystemErrorDescription(error)); };
 
@@ -151,7 +149,10 @@ void ReplaceFile(const QString& path, const QByteArray& bytes, int heldOld) {
     // new file whole.
     FileDescriptor old;
     struct stat status {};
-    mode_t mode = static_cast<mode_t>(0666 & ~CurrentUmask());
+    // A new file gets what open() makes of 0666: the umask, or the folder's
+    // default access list, applies. (The umask is never read: reading it
+    // means setting it, for every thread of the process at once.)
+    std::optional<mode_t> oldMode;
     if (::stat(target.Path.constData(), &status) == 0) {
         if (S_ISDIR(status.st_mode)) throw createError(EISDIR);
         // Opened for writing (without truncating it): a file we may not write
@@ -164,27 +165,34 @@ void ReplaceFile(const QString& path, const QByteArray& bytes, int heldOld) {
             if (!old.IsOpen()) throw createError(errno);
             if (const int error = LockFile(old.Get(), LOCK_EX | LOCK_NB)) throw createError(error);
         }
-        mode = status.st_mode & 07777;
+        oldMode = status.st_mode & 07777;
     } else if (errno != ENOENT) {
         throw createError(errno);
     }
 
     PendingFile pending(target.Folder, target.Name);
-    if (const int error = pending.Create(mode)) throw createError(error);
+    if (const int error = pending.Create(oldMode.value_or(0666))) throw createError(error);
     // Keep the old file's permissions (open() applied the umask to them).
-    if (::fchmod(pending.Descriptor(), mode) != 0) throw createError(errno);
-    if (WriteAll(pending.Descriptor(), bytes) != 0) throw EWriteError();
+    if (oldMode && ::fchmod(pending.Descriptor(), *oldMode) != 0) throw createError(errno);
+    if (write(pending.Descriptor()) != 0) throw EWriteError();
     // The content and its length on disk before the new file takes the old
     // one's name; the folder's sync below makes the rest durable.
     if (::fdatasync(pending.Descriptor()) != 0) throw EWriteError();
     if (const int error = pending.Name()) throw createError(error);
     if (pending.Close() != 0) throw EWriteError();
-    if (const int error = pending.RenameOver(target.Path)) throw createError(error);
+    struct stat replaced {};
+    if (const int error = pending.RenameOver(target.Path, replaced)) throw createError(error);
 
     // The file is replaced; nothing after this point is a failure of the
     // replace.
     RemoveStaleTemporaries(target.Folder, target.Name);
     SyncFolder(target.Folder);
+    return replaced;
+}
+
+void ReplaceFile(const QString& path, const QByteArray& bytes, int heldOld) {
+    ReplaceFileWith(
+        path, [&](int descriptor) { return WriteAll(descriptor, bytes); }, heldOld);
 }
 
 }  // namespace kestova

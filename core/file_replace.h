@@ -1,8 +1,10 @@
 #pragma once
 // Crash-safe replacement of a whole file.
 
+#include <sys/stat.h>
 #include <QByteArray>
 #include <QString>
+#include <functional>
 
 namespace kestova {
 
@@ -17,5 +19,15 @@ namespace kestova {
 // the old file that the caller has opened for writing and locked
 // exclusively already, or -1.
 void ReplaceFile(const QString& path, const QByteArray& bytes, int heldOld = -1);
+
+// Writes the new content into the descriptor it is given, a piece at a time
+// if it likes. Returns 0 or the errno of a write that failed; it may throw,
+// and the old file then stays as it was.
+using ContentWriter = std::function<int(int descriptor)>;
+
+// ReplaceFile with content that the writer writes, so that it never needs
+// to be in memory whole. Returns the new file's status as it stood once it
+// had taken the file's name.
+struct stat ReplaceFileWith(const QString& path, const ContentWriter& write, int heldOld = -1);
 
 }  // namespace kestova

@@ -3,6 +3,7 @@
 // ends at CR LF, a lone CR or a lone LF; a NUL ends the text; a break at the
 // very end makes no empty last line, and an empty text has no lines.
 
+#include <QLatin1StringView>
 #include <QList>
 #include <QStringList>
 #include <QStringView>
@@ -69,20 +70,26 @@ public:
     // Returns false once a NUL has ended the text: nothing after it counts.
     template <typename OnLine>
     bool Add(QStringView piece, OnLine&& onLine) {
-        const char16_t* start = piece.utf16();
-        const char16_t* const end = start + piece.size();
+        return Add(piece.utf16(), piece.utf16() + piece.size(), onLine);
+    }
+
+    // The same for a piece of UTF-16 units or of bytes that are each their
+    // own character (ASCII): onLine is called with pointers to the piece's
+    // units, or to UTF-16 units for a line begun in an earlier piece.
+    template <typename Unit, typename OnLine>
+    bool Add(const Unit* start, const Unit* const end, OnLine&& onLine) {
         // The LF of a CR LF whose CR ended the last piece.
         if (afterCr_ && start < end) {
             afterCr_ = false;
-            if (*start == u'\n') ++start;
+            if (*start == Unit('\n')) ++start;
         }
         for (;;) {
-            const char16_t* const stop = line_split_detail::NextStop(start, end);
+            const Unit* const stop = line_split_detail::NextStop(start, end);
             if (stop == end) {
                 KeepHead(start, stop);
                 return true;
             }
-            if (*stop == u'\0') {
+            if (*stop == Unit('\0')) {
                 // Like a last line without a break.
                 KeepHead(start, stop);
                 Finish(onLine);
@@ -96,10 +103,10 @@ public:
                 head_.resize(0);
             }
             start = stop + 1;
-            if (*stop == u'\r') {
+            if (*stop == Unit('\r')) {
                 if (start == end)
                     afterCr_ = true;
-                else if (*start == u'\n')
+                else if (*start == Unit('\n'))
                     ++start;
             }
         }
@@ -117,6 +124,10 @@ private:
         const qsizetype room = keptUnits_ - head_.size();
         if (room > 0)
             head_.append(reinterpret_cast<const QChar*>(from), std::min<qsizetype>(room, to - from));
+    }
+    void KeepHead(const char* from, const char* to) {
+        const qsizetype room = keptUnits_ - head_.size();
+        if (room > 0) head_.append(QLatin1StringView(from, std::min<qsizetype>(room, to - from)));
     }
 
     qsizetype keptUnits_;

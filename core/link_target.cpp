@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+#include <QList>
 #include <cerrno>
 
 namespace kestova {
@@ -11,23 +12,17 @@ namespace {
 // As many links as the kernel follows in one path lookup.
 constexpr int kMostLinks = 40;
 
-QByteArray FolderOf(const QByteArray& path) {
-    const qsizetype slash = path.lastIndexOf('/');
-    if (slash < 0) return ".";
-    if (slash == 0) return "/";
-    return path.left(slash);
-}
-
 // The rule of the kernel's protected_symlinks, applied whether or not that
-// setting is on: in a folder that anybody may write and only owners may
+// setting is on, and to the links of a path's folders too, which the kernel
+// lets through: in a folder that anybody may write and only owners may
 // delete from, a link is followed only when it is our own or the folder
-// owner's. Otherwise anybody could aim the program's file at another file of
-// the user's.
-bool MayFollow(const QByteArray& link, const struct stat& linkStatus) {
-    struct stat folder {};
-    if (::stat(FolderOf(link).constData(), &folder) != 0) return false;
-    const bool shared = (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH);
-    return !shared || linkStatus.st_uid == ::geteuid() || linkStatus.st_uid == folder.st_uid;
+// owner's. Otherwise anybody could aim the program's files at another
+// folder or file of the user's.
+bool MayFollow(const QByteArray& folder, const struct stat& linkStatus) {
+    struct stat status {};
+    if (::stat(folder.constData(), &status) != 0) return false;
+    const bool shared = (status.st_mode & S_ISVTX) && (status.st_mode & S_IWOTH);
+    return !shared || linkStatus.st_uid == ::geteuid() || linkStatus.st_uid == status.st_uid;
 }
 
 // Reads the link's text. Returns 0 or errno.
@@ -45,27 +40,80 @@ int ReadLink(const QByteArray& link, const struct stat& linkStatus, QByteArray& 
     }
 }
 
+QByteArray WorkingFolder() {
+    QByteArray folder(4096, '\0');
+    while (::getcwd(folder.data(), static_cast<size_t>(folder.size())) == nullptr) {
+        if (errno != ERANGE) return "/";
+        folder.resize(folder.size() * 2);
+    }
+    folder.truncate(qsizetype(qstrlen(folder.constData())));
+    return folder;
+}
+
+// Whether the path's last component names a folder by its form.
+bool EndsAsFolder(const QByteArray& path) {
+    return path.endsWith('/') || path == "." || path == ".." || path.endsWith("/.") || path.endsWith("/..");
+}
+
+// The components still to walk, first one last: a link's text goes on top.
+void PushComponents(const QByteArray& path, QList<QByteArray>& pending) {
+    const QList<QByteArray> parts = path.split('/');
+    for (qsizetype i = parts.size() - 1; i >= 0; --i)
+        if (!parts[i].isEmpty() && parts[i] != ".") pending.append(parts[i]);
+}
+
+QByteArray Joined(const QByteArray& folder, const QByteArray& name) {
+    return folder == "/" ? "/" + name : folder + '/' + name;
+}
+
 }  // namespace
 
 int FollowLinks(const QByteArray& path, QByteArray& target) {
-    QByteArray current = path;
-    for (int followed = 0;; ++followed) {
+    if (path.isEmpty()) return ENOENT;
+    if (EndsAsFolder(path)) return EISDIR;
+    QList<QByteArray> pending;
+    PushComponents(path, pending);
+    if (!path.startsWith('/')) PushComponents(WorkingFolder(), pending);
+    // Walked so far: a folder, with no link on its path.
+    QByteArray walked = "/";
+    int followed = 0;
+    while (!pending.isEmpty()) {
+        const QByteArray name = pending.takeLast();
+        if (name == "..") {
+            // The folder walked has no link on its way, so its parent is
+            // the text before its last component.
+            const qsizetype slash = walked.lastIndexOf('/');
+            walked = slash <= 0 ? QByteArray("/") : walked.left(slash);
+            continue;
+        }
+        const QByteArray next = Joined(walked, name);
         struct stat status {};
-        if (::lstat(current.constData(), &status) != 0) {
+        if (::lstat(next.constData(), &status) != 0) {
             if (errno != ENOENT) return errno;
-            target = current;
+            // Nothing of that name: the rest cannot be links. What opens it
+            // reports what is missing.
+            QByteArray rest = next;
+            while (!pending.isEmpty()) rest = Joined(rest, pending.takeLast());
+            target = rest;
             return 0;
         }
         if (!S_ISLNK(status.st_mode)) {
-            target = current;
-            return 0;
+            walked = next;
+            continue;
         }
-        if (followed == kMostLinks) return ELOOP;
-        if (!MayFollow(current, status)) return EACCES;
+        if (++followed > kMostLinks) return ELOOP;
+        if (!MayFollow(walked, status)) return EACCES;
         QByteArray text;
-        if (const int error = ReadLink(current, status, text)) return error;
-        current = text.startsWith('/') ? text : FolderOf(current) + '/' + text;
+        if (const int error = ReadLink(next, status, text)) return error;
+        if (text.isEmpty()) return ENOENT;
+        // A link whose text names a folder by its form, at the end of the
+        // path, names a folder.
+        if (pending.isEmpty() && EndsAsFolder(text)) return EISDIR;
+        PushComponents(text, pending);
+        if (text.startsWith('/')) walked = "/";
     }
+    target = walked;
+    return 0;
 }
 
 }  // namespace kestova

@@ -1,5 +1,5 @@
 #pragma once
-// The file that a path names once the symbolic links that name it are
+// The file that a path names once the symbolic links on its way are
 // followed, so that replacing it keeps the links and changes the file they
 // lead to.
 
@@ -7,13 +7,17 @@
 
 namespace kestova {
 
-// Follows the chain of symbolic links that the path's last component starts,
-// link by link, each relative target taken from the folder of its link, and
-// stores in `target` the first path that is no link: a file, a folder, or a
-// name that does not exist yet (the end of a dangling link). A path that is
-// no link is its own target. Returns 0 or errno: ELOOP for a chain that is too
-// long or runs in a circle, EACCES for a link that the system itself would
-// not follow (one that a stranger owns in a shared folder such as /tmp).
+// Follows every symbolic link of the path, those of its folders as well as
+// the one its last component may start, link by link, each relative target
+// taken from the folder of its link, and stores in `target` a path to the
+// same file without any link on it: a file, a folder, or a name that does
+// not exist yet (the end of a dangling link; its folders, where they exist,
+// are no links either). A relative path is taken from the working folder.
+// Returns 0 or errno: ELOOP for a chain that is too long or runs in a circle,
+// EACCES for a link that the system would not follow at the end of a path
+// (one that a stranger owns in a shared folder such as /tmp), wherever on
+// the path it stands; EISDIR for a path that ends in "/", "." or "..", which
+// names a folder.
 int FollowLinks(const QByteArray& path, QByteArray& target);
 
 }  // namespace kestova

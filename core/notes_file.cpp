@@ -2,10 +2,16 @@
 #include "core/file_replace.h"
 
 #include <QFileInfo>
+#include <cstring>
 
 namespace kestova {
 
 namespace {
+
+// What the file is read in.
+constexpr qsizetype kPieceSize = 64 * 1024;
+// The bytes of a character that one piece leaves to the next, at the most.
+constexpr qsizetype kMostLeftBytes = 3;
 
 QString WithCrLfBreaks(QStringView text) {
     QString result;
@@ -35,12 +41,38 @@ QString NotesFilePath(const QString& executablePath) {
 std::optional<DecodedText> LoadNotesFile(const QString& path) {
     const QFileInfo info(path);
     if (!info.exists() || info.isDir()) return std::nullopt;
-    DecodedText decoded = DecodeText(ReadWholeFile(path));
-    QStringView text(decoded.Text);
-    const qsizetype nul = text.indexOf(QChar(u'\0'));
-    if (nul >= 0) text = text.left(nul);
-    decoded.Text = WithCrLfBreaks(text);
-    return decoded;
+    // Read and decoded a piece at a time up to the first NUL, which ends the
+    // text: what follows it costs neither time nor memory.
+    TextFileReader reader(path);
+    QByteArray bytes(kPieceSize + kMostLeftBytes, Qt::Uninitialized);
+    qsizetype kept = 0;  // bytes left by the last piece (or the mark's first ones)
+    std::optional<TextEncoding> encoding;
+    QString text;
+    for (;;) {
+        const qsizetype count = reader.Read(bytes.data() + kept, kPieceSize);
+        const bool last = count == 0;
+        QByteArrayView piece(bytes.constData(), kept + count);
+        if (!encoding) {
+            // The mark decides: wait for its three bytes, or the end.
+            if (piece.size() < 3 && !last) {
+                kept = piece.size();
+                continue;
+            }
+            encoding = EncodingOf(piece);
+            piece = piece.sliced(ByteOrderMark(*encoding).size());
+        }
+        const qsizetype decodedBefore = text.size();
+        const qsizetype used = DecodeTextPiece(piece, *encoding, last, text);
+        const qsizetype nul = text.indexOf(QChar(u'\0'), decodedBefore);
+        if (nul >= 0) {
+            text.truncate(nul);
+            break;
+        }
+        if (last) break;
+        kept = piece.size() - used;
+        std::memmove(bytes.data(), piece.data() + used, static_cast<size_t>(kept));
+    }
+    return DecodedText{WithCrLfBreaks(text), *encoding};
 }
 
 void SaveNotesFile(const QString& path, const QString& text, std::optional<TextEncoding> encoding) {

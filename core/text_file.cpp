@@ -3,6 +3,7 @@
 #include "core/code_page.h"
 #include "core/errors.h"
 #include "core/file_descriptor.h"
+#include "core/link_target.h"
 #include "core/posix_io.h"
 
 #include <fcntl.h>
@@ -68,9 +69,14 @@ QByteArray ByteOrderMark(TextEncoding encoding) {
 }
 
 TextFileReader::TextFileReader(const QString& path) : path_(FullPath(path)) {
+    // Links are followed by the rule that every write follows them by, so a
+    // stranger's link in a shared folder cannot show another file.
+    QByteArray target;
+    if (const int error = FollowLinks(NativePath(path_), target))
+        throw EFOpenError(path_, SystemErrorDescription(error));
     // Non-blocking, so that a FIFO of that name cannot hold the thread; only a
     // regular file is read.
-    file_.Reset(::open(NativePath(path_).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    file_.Reset(::open(target.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW));
     if (!file_.IsOpen()) throw EFOpenError(path_, SystemErrorDescription(errno));
     // Others may read the file meanwhile, nobody may be writing it.
     if (const int error = LockFile(file_.Get(), LOCK_SH | LOCK_NB))

@@ -1,8 +1,8 @@
 // The day-log loader on any file content: whatever the bytes, the timer is
 // stopped first and running again last, the series is emptied once before the
 // first point, every label fits in five characters, and a load without an
-// error gives one point per line. The value-text rule is checked against the
-// C library's reading of the plain decimal forms.
+// error gives one point per line (of whole units, in UTF-16). The value-text
+// rule is checked against the C library's reading of the plain decimal forms.
 
 #include "core/day_log.h"
 #include "core/day_series_loader.h"
@@ -106,7 +106,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     KESTOVA_FUZZ_CHECK((timer.Switches == std::vector<bool>{false, true}));
     KESTOVA_FUZZ_CHECK(series.Clears == 1);
     if (!failed) {
-        KESTOVA_FUZZ_CHECK(series.Points == kestova::SplitLines(kestova::DecodeText(bytes).Text).size());
+        // UTF-16 text is whole two-byte units: an odd last byte is none.
+        const kestova::TextEncoding encoding = kestova::EncodingOf(bytes);
+        const bool utf16 =
+            encoding == kestova::TextEncoding::Utf16LE || encoding == kestova::TextEncoding::Utf16BE;
+        const QByteArray whole = utf16 && bytes.size() % 2 != 0 ? bytes.chopped(1) : bytes;
+        KESTOVA_FUZZ_CHECK(series.Points == kestova::SplitLines(kestova::DecodeText(whole).Text).size());
     }
     return 0;
 }

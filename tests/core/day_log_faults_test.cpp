@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <chrono>
 
 namespace kestova {
 namespace {
@@ -44,6 +45,9 @@ public:
     explicit Appender(const QString& executableFolder) {
         context_.ExecutableFolder = executableFolder;
         context_.Clock = &clock_;
+        // A holder here keeps the file until it is told to let go: the
+        // append need not wait long to give up.
+        context_.LockWait = std::chrono::milliseconds(50);
         dirName_ = LogFolderOf(executableFolder);
     }
     void Append() { AppendLogEntry(context_, 15, dirName_, fName_); }

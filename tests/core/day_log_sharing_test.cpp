@@ -18,6 +18,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <vector>
 
 namespace kestova {
@@ -106,6 +108,135 @@ TEST(DayLogSharing, NoLineOfEitherWriterIsLost) {
     RecordProperty("ours", int(appended.size()));
     RecordProperty("busy", busy);
     EXPECT_GT(appended.size(), 50u);
+}
+
+// Another process that holds the log locked for a while: a writer (an
+// exclusive lock) or a reader (a shared one), as `flock FILE command` holds
+// it. The holder takes the lock, says so through a pipe, keeps it for
+// `holdFor` (or until it is killed) and lets go by ending.
+class LockHolder {
+public:
+    LockHolder(const QString& path, int operation, std::chrono::milliseconds holdFor) {
+        int ready[2];
+        if (::pipe(ready) != 0) return;
+        child_ = ::fork();
+        if (child_ == 0) {
+            ::close(ready[0]);
+            const int file = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+            if (file < 0 || ::flock(file, operation) != 0 || ::write(ready[1], "x", 1) != 1) ::_exit(2);
+            ::usleep(useconds_t(holdFor.count() * 1000));
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        char byte = 0;
+        holding_ = child_ > 0 && ::read(ready[0], &byte, 1) == 1;
+        ::close(ready[0]);
+    }
+    ~LockHolder() {
+        if (child_ <= 0) return;
+        ::kill(child_, SIGKILL);
+        ::waitpid(child_, nullptr, 0);
+    }
+    bool Holding() const { return holding_; }
+
+private:
+    pid_t child_ = -1;
+    bool holding_ = false;
+};
+
+class DayLogLockWait : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(QDir(folder.path()).mkdir("LOG"));
+        context.ExecutableFolder = folder.path();
+        context.Clock = &clock;
+        dirName = LogFolderOf(folder.path());
+        AppendLogEntry(context, 1, dirName, fName);
+    }
+    QString LogPath() const { return folder.path() + "/LOG/20131014.log"; }
+
+    QTemporaryDir folder;
+    test::FakeClock clock;
+    DayLogContext context;
+    QString dirName;
+    QString fName;
+};
+
+// A lock that another writer or reader holds for a moment, up to well
+// below the append's wait, costs no line: the append waits for it.
+TEST_F(DayLogLockWait, ALockHeldForAMomentCostsNoLine) {
+    for (const int operation : {LOCK_EX, LOCK_SH}) {
+        SCOPED_TRACE(operation == LOCK_EX ? "a writer's lock" : "a reader's lock");
+        const LockHolder holder(LogPath(), operation, std::chrono::milliseconds(300));
+        ASSERT_TRUE(holder.Holding());
+        EXPECT_NO_THROW(AppendLogEntry(context, 2, dirName, fName));
+    }
+    EXPECT_EQ(ReadBytes(LogPath()), kOurs + "1\r\n" + kOurs + "2\r\n" + kOurs + "2\r\n");
+}
+
+// A lock held beyond the wait loses the line, with the error of its kind,
+// and leaves the file as it was.
+TEST_F(DayLogLockWait, ALockHeldBeyondTheWaitLosesTheLine) {
+    context.LockWait = std::chrono::milliseconds(100);
+    const QString busy = QStringLiteral("Resource temporarily unavailable");
+    {
+        const LockHolder writer(LogPath(), LOCK_EX, std::chrono::seconds(30));
+        ASSERT_TRUE(writer.Holding());
+        try {
+            AppendLogEntry(context, 2, dirName, fName);
+            ADD_FAILURE() << "no error";
+        } catch (const EFOpenError& error) {
+            EXPECT_EQ(error.Message(), QStringLiteral("Cannot open file \"%1\". %2").arg(LogPath(), busy));
+        }
+    }
+    {
+        const LockHolder reader(LogPath(), LOCK_SH, std::chrono::seconds(30));
+        ASSERT_TRUE(reader.Holding());
+        try {
+            AppendLogEntry(context, 3, dirName, fName);
+            ADD_FAILURE() << "no error";
+        } catch (const EFCreateError& error) {
+            EXPECT_EQ(error.Message(), QStringLiteral("Cannot create file \"%1\". %2").arg(LogPath(), busy));
+        }
+    }
+    EXPECT_EQ(ReadBytes(LogPath()), kOurs + "1\r\n");
+}
+
+// A writer that takes the lock for 5 ms every 50 ms, or one that holds it
+// 3 ms and lets go for 1 ms, as `flock FILE command` run in a loop does
+// (the gap is the start of the next process), never makes a cycle lose its
+// line.
+TEST_F(DayLogLockWait, AWriterTakingTheLockOverAndOverCostsNoLine) {
+    const struct {
+        const char* name;
+        useconds_t hold, gap;
+    } writers[] = {{"5 ms every 50 ms", 5000, 45000}, {"3 ms, 1 ms free", 3000, 1000}};
+    for (const auto& writer : writers) {
+        SCOPED_TRACE(writer.name);
+        const pid_t other = ::fork();
+        ASSERT_GE(other, 0);
+        if (other == 0) {
+            for (;;) {
+                const int file = ::open(QFile::encodeName(LogPath()).constData(), O_RDONLY | O_CLOEXEC);
+                if (file < 0 || ::flock(file, LOCK_EX) != 0) ::_exit(2);
+                ::usleep(writer.hold);
+                ::close(file);
+                ::usleep(writer.gap);
+            }
+        }
+        int lost = 0;
+        for (int value = 2; value < 32; ++value) {
+            try {
+                AppendLogEntry(context, value, dirName, fName);
+            } catch (const Exception&) {
+                ++lost;
+            }
+            ::usleep(7000);  // cycles fall at every moment of the other's round
+        }
+        ::kill(other, SIGKILL);
+        ::waitpid(other, nullptr, 0);
+        EXPECT_EQ(lost, 0);
+    }
 }
 
 }  // namespace

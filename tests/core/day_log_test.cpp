@@ -2,14 +2,20 @@
 #include "core/errors.h"
 #include "core/line_split.h"
 #include "core/text_file.h"
+#include "tests/support/failing_system_call.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/file_bytes.h"
 
 #include <gtest/gtest.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <thread>
 
 namespace kestova {
 namespace {
@@ -101,7 +107,10 @@ TEST_F(DayLog, FirstAppendOfADayCreatesFolderAndOneLine) {
 // add one, write CR LF after every line in the encoding found. An append that
 // takes the short way must give exactly these bytes too.
 QByteArray ByPlainRewrite(const QByteArray& before, const QString& line) {
-    const DecodedText decoded = DecodeText(before);
+    // UTF-16 text is made of whole two-byte units: an odd last byte is none.
+    const TextEncoding encoding = EncodingOf(before);
+    const bool utf16 = encoding == TextEncoding::Utf16LE || encoding == TextEncoding::Utf16BE;
+    const DecodedText decoded = DecodeText(utf16 && before.size() % 2 ? before.chopped(1) : before);
     QString text;
     for (const QString& existing : SplitLines(QString(decoded.Text).remove(QChar(u'\0'))))
         text += existing + "\r\n";
@@ -161,8 +170,8 @@ TEST_F(DayLog, EveryKindOfStartingFileEndsAsTheRewriteWouldWriteIt) {
         {"invalid UTF-8 kept, clean", "caf\xE9\r\n", "caf\xE9\r\n" + line, true},
         {"invalid UTF-8 kept, LF only", "caf\xE9\n", "caf\xE9\r\n" + line, false},
         {"only a break", "\n", "\r\n" + line, false},
-        // The scan takes sixteen bytes at a time: breaks on and across the
-        // block edges (a CR as byte 16, its LF as byte 17).
+        // The searches of the clean check may step in blocks of 16 bytes:
+        // breaks on and across a block edge (a CR as byte 16, its LF as 17).
         {"clean, CR LF across a block edge", "0123456789abcde\r\n0123456789abc\r\n",
          "0123456789abcde\r\n0123456789abc\r\n" + line, true},
         {"lone CR at a block edge", "0123456789abcde\rx123456789abcdef\r\n",
@@ -185,23 +194,28 @@ TEST_F(DayLog, EveryKindOfStartingFileEndsAsTheRewriteWouldWriteIt) {
                10) +
              utf16Line,
          false},
-        // Half a unit at the end of a UTF-16 file stays: the line after it is
-        // written from the next whole unit on, the byte as the low half of
-        // the unit U+DC00 + byte.
+        // Half a unit at the end of a UTF-16 file, which a torn write leaves,
+        // is no character: it goes, and the new line stands on a line of its
+        // own.
         {"odd last byte, UTF-16 LE",
          Bytes("\xFF\xFE"
                "a\0\r\0\n\0b",
                9),
          Bytes("\xFF\xFE"
-               "a\0\r\0\n\0b\xDC\r\0\n\0",
-               14) +
+               "a\0\r\0\n\0",
+               8) +
              utf16Line,
          false},
         {"odd last byte, UTF-16 BE", Bytes("\xFE\xFF\0a\0\r\0\nb", 9),
-         Bytes("\xFE\xFF\0a\0\r\0\n\xDC"
-               "b\0\r\0\n",
-               14) +
-             utf16BeLine,
+         Bytes("\xFE\xFF\0a\0\r\0\n", 8) + utf16BeLine, false},
+        {"odd last byte after a line without a break, UTF-16 LE",
+         Bytes("\xFF\xFE"
+               "a\0b",
+               5),
+         Bytes("\xFF\xFE"
+               "a\0\r\0\n\0",
+               8) +
+             utf16Line,
          false},
     };
     for (const Case& c : cases) {
@@ -219,14 +233,17 @@ TEST_F(DayLog, EveryKindOfStartingFileEndsAsTheRewriteWouldWriteIt) {
     }
 }
 
-TEST_F(DayLog, ClockReadingsChooseFileAndLineAcrossMidnight) {
+// One clock reading chooses the file and dates the line: a midnight that
+// passes during the append never puts the new day's line into the old
+// day's file.
+TEST_F(DayLog, OneClockReadingChoosesFileAndLineAcrossMidnight) {
     const QDateTime beforeMidnight(QDate(2013, 10, 14), QTime(23, 59, 59, 900));
     const QDateTime afterMidnight(QDate(2013, 10, 15), QTime(0, 0, 0, 100));
     clock_.QueueReadings({beforeMidnight, afterMidnight});
     Append(15);
-    EXPECT_EQ(clock_.Readings(), 2);
+    EXPECT_EQ(clock_.Readings(), 1);
     EXPECT_EQ(fName_, LogPath());
-    EXPECT_EQ(ReadBytes(LogPath()), "2013/10/15 00:00:00 15\r\n");
+    EXPECT_EQ(ReadBytes(LogPath()), "2013/10/14 23:59:59 15\r\n");
     EXPECT_FALSE(QFileInfo::exists(folder_.path() + "/LOG/20131015.log"));
 }
 
@@ -258,6 +275,71 @@ TEST_F(DayLog, LinkThatLeadsNowhereYetGetsItsFile) {
     EXPECT_TRUE(QFileInfo(LogPath()).isSymLink());
     EXPECT_EQ(ReadBytes(folder_.path() + "/elsewhere/day.log"),
               "2013/10/14 08:05:09 15\r\n2013/10/14 08:05:09 16\r\n");
+}
+
+// An append to a file exactly as the last append left it does not read it:
+// with every read failing, it still extends the file. Anything another
+// program did to the file since (an append, a rewrite in place, a
+// replace) makes the next append check it whole, and fail here, since it
+// cannot read it; and a day's new file is a file it does not know.
+TEST_F(DayLog, AFileAsTheLastAppendLeftItIsExtendedUnread) {
+    LastAppend last;
+    context_.Last = &last;
+    QDir(folder_.path()).mkpath("LOG");
+    WriteBytes(LogPath(), "2013/10/14 08:00:00 7\n");  // a rewrite, then clean
+    Append(15);
+    const auto appendUnableToRead = [&]() -> std::optional<QString> {
+        std::optional<QString> error;
+        QString skipReason;
+        const bool ran = test::RunWithFailingSystemCalls(
+            {SYS_read, SYS_pread64, SYS_readv}, EIO,
+            [&] {
+                try {
+                    Append(16);
+                } catch (const Exception& failure) {
+                    error = failure.Message();
+                }
+            },
+            skipReason);
+        if (!ran) ADD_FAILURE() << skipReason.toStdString();
+        return error;
+    };
+    EXPECT_EQ(appendUnableToRead(), std::nullopt);
+    EXPECT_EQ(appendUnableToRead(), std::nullopt);
+    EXPECT_EQ(ReadBytes(LogPath()),
+              "2013/10/14 08:00:00 7\r\n2013/10/14 08:05:09 15\r\n2013/10/14 08:05:09 16\r\n"
+              "2013/10/14 08:05:09 16\r\n");
+
+    const QString unreadable = QStringLiteral("Cannot open file \"%1\". Input/output error").arg(LogPath());
+    struct Change {
+        const char* name;
+        std::function<void()> make;
+    };
+    const Change changes[] = {
+        {"a line appended by another program",
+         [&] { WriteBytes(LogPath(), ReadBytes(LogPath()) + "2013/10/14 09:00:00 8\n"); }},
+        {"the same bytes written again in place", [&] { WriteBytes(LogPath(), ReadBytes(LogPath())); }},
+        {"replaced by a file of the same size",
+         [&] {
+             const QByteArray bytes = ReadBytes(LogPath());
+             ASSERT_TRUE(QFile::remove(LogPath()));
+             WriteBytes(LogPath(), bytes);
+         }},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        Append(17);  // known again
+        // The file system stamps times in ticks of a few milliseconds: a
+        // change of the same size within the tick of the append's own write
+        // is one that nothing but reading could tell.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        change.make();
+        EXPECT_EQ(appendUnableToRead(), unreadable);
+    }
+    Append(18);
+    clock_.AdvanceDays(1);
+    EXPECT_EQ(appendUnableToRead(), std::nullopt);  // a new file: nothing to read
+    EXPECT_EQ(ReadBytes(folder_.path() + "/LOG/20131015.log"), "2013/10/15 08:05:09 16\r\n");
 }
 
 // The file name is set from the first reading even when the append fails.

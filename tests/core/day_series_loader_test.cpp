@@ -143,6 +143,11 @@ const LoadCase kCases[] = {
     {"Utf8Mark", ("\xEF\xBB\xBF" + kTwoLines).toLatin1(), ".", kTwoPoints, std::nullopt},
     {"Utf16LittleEndianMark", Utf16(kTwoLines, true), ".", kTwoPoints, std::nullopt},
     {"Utf16BigEndianMark", Utf16(kTwoLines, false), ".", kTwoPoints, std::nullopt},
+    // A torn write's odd last byte is half a unit, no character: no line.
+    {"Utf16LittleEndianOddLastByte", Utf16(kTwoLines, true) + "A", ".", kTwoPoints, std::nullopt},
+    {"Utf16BigEndianOddLastByte", Utf16(kTwoLines, false) + "A", ".", kTwoPoints, std::nullopt},
+    {"Utf16OddLastByteAfterALineWithoutABreak", Utf16(kTwoLines.chopped(2), true) + "A", ".", kTwoPoints,
+     std::nullopt},
     {"NoFinalBreak", "2013/10/14 08:05:09 15\r\n2013/10/14 08:06:09 -1", ".", kTwoPoints, std::nullopt},
     {"LoneBreaks", "2013/10/14 08:05:09 15\n2013/10/14 08:06:09 -1\r", ".", kTwoPoints, std::nullopt},
     {"ControlCharactersTrimmed", "2013/10/14\t08:05\t09\t\t15\t\r\n", ".", {{15, "08:05"}}, std::nullopt},
@@ -255,50 +260,14 @@ struct CountingSeries : TimerSwitch, DaySeriesSink {
     void Add(double, const QString&, uint32_t) override { ++points; }
 };
 
-// A figure of /proc/self/status in kB, -1 when there is none.
-long StatusKilobytes(const char* field) {
-    FILE* status = std::fopen("/proc/self/status", "r");
-    if (!status) return -1;
-    char line[256];
-    long value = -1;
-    while (std::fgets(line, sizeof line, status))
-        if (std::sscanf(line, field, &value) == 1) break;
-    std::fclose(status);
-    return value;
-}
-
 // How far a load of the day raises the peak of a fresh process above what
 // it held before, in kB; -1 when the system cannot tell.
 long PeakGrowthOfALoad(const QString& base) {
-    int pipe[2];
-    if (::pipe(pipe) != 0) return -1;
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(pipe[0]);
-        long growth = -1;
-        // Writing 5 there starts the peak (VmHWM) again from the present size.
-        if (FILE* clear = std::fopen("/proc/self/clear_refs", "w")) {
-            const bool cleared = std::fputs("5", clear) >= 0;
-            if (std::fclose(clear) == 0 && cleared) {
-                const long before = StatusKilobytes("VmRSS: %ld kB");
-                CountingSeries series;
-                QString dirName;
-                try {
-                    LoadDayChart(base, kDay, ".", dirName, series, series);
-                } catch (const Exception&) {
-                }
-                growth = StatusKilobytes("VmHWM: %ld kB") - before;
-            }
-        }
-        const ssize_t written = ::write(pipe[1], &growth, sizeof growth);
-        ::_exit(written == sizeof growth ? 0 : 1);
-    }
-    ::close(pipe[1]);
-    long growth = -1;
-    if (child < 0 || ::read(pipe[0], &growth, sizeof growth) != sizeof growth) growth = -1;
-    ::close(pipe[0]);
-    if (child > 0) ::waitpid(child, nullptr, 0);
-    return growth;
+    return kestova::test::PeakGrowthInAChild([&] {
+        CountingSeries series;
+        QString dirName;
+        LoadDayChart(base, kDay, ".", dirName, series, series);
+    });
 }
 
 // Files that hold no log: what they hold after their first line must cost

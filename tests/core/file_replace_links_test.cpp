@@ -5,6 +5,7 @@
 #include "core/errors.h"
 #include "core/file_replace.h"
 #include "core/notes_file.h"
+#include "core/text_file.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/mounts.h"
@@ -169,6 +170,50 @@ TEST_F(LinkedFileTest, LinksThatLeadNowhereWritableAreRefused) {
                   QStringLiteral("Cannot create file \"%1\". Permission denied").arg(planted));
     }
     EXPECT_EQ(ReadBytes(At("elsewhere/precious")), "keep");
+}
+
+// A portable copy in a shared folder such as /tmp: a stranger's "LOG" link
+// there would aim the logs and pictures at a folder of the stranger's
+// choosing. The rule applies to a link anywhere on a path, not only at its
+// end: the append, the chart's load and a replace in that folder are
+// refused, and nothing is written where the link leads. The folder owner's
+// own link is followed.
+TEST_F(LinkedFileTest, AStrangersLinkOnTheWayToTheFileIsRefused) {
+    const QString shared = At("shared");
+    ASSERT_TRUE(QDir().mkdir(shared));
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+    WriteBytes(At("elsewhere/20131014.log"), "2013/10/14 08:00:00 7\n");
+    Link(At("elsewhere"), shared + "/LOG");
+    if (::chown(QFile::encodeName(shared).constData(), 1234, 1234) != 0 ||
+        ::lchown(QFile::encodeName(shared + "/LOG").constData(), 4321, 4321) != 0)
+        GTEST_SKIP() << "cannot give the link a stranger's owner (needs root)";
+
+    test::FakeClock clock;
+    DayLogContext context{shared, &clock, {}};
+    QString dirName = LogFolderOf(shared);
+    QString fName;
+    const QString log = shared + "/LOG/20131014.log";
+    const QString denied = QStringLiteral("Permission denied");
+    try {
+        AppendLogEntry(context, 15, dirName, fName);
+        ADD_FAILURE() << "no error";
+    } catch (const EFCreateError& error) {
+        EXPECT_EQ(error.Message(), QStringLiteral("Cannot create file \"%1\". %2").arg(log, denied));
+    }
+    try {
+        TextFileReader reader(log);
+        ADD_FAILURE() << "no error";
+    } catch (const EFOpenError& error) {
+        EXPECT_EQ(error.Message(), QStringLiteral("Cannot open file \"%1\". %2").arg(log, denied));
+    }
+    EXPECT_THROW(ReplaceFile(shared + "/LOG/20131014.jpg", "picture"), EFCreateError);
+    EXPECT_EQ(EntriesOf(At("elsewhere")), (QStringList{"20131014.log", "final"}));
+    EXPECT_EQ(ReadBytes(At("elsewhere/20131014.log")), "2013/10/14 08:00:00 7\n");
+
+    // The folder owner's link is as good as the folder.
+    ASSERT_EQ(::lchown(QFile::encodeName(shared + "/LOG").constData(), 1234, 1234), 0);
+    AppendLogEntry(context, 15, dirName, fName);
+    EXPECT_EQ(ReadBytes(At("elsewhere/20131014.log")), "2013/10/14 08:00:00 7\r\n2013/10/14 08:05:09 15\r\n");
 }
 
 TEST_F(LinkedFileTest, ADayLogAndTheNotesFileStayLinks) {

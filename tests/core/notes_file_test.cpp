@@ -1,11 +1,14 @@
 #include "core/notes_file.h"
 #include "core/errors.h"
 #include "tests/support/file_bytes.h"
+#include "tests/support/memory_measure.h"
 #include "tests/support/mounts.h"
 
 #include <gtest/gtest.h>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
+#include <random>
 
 namespace kestova {
 namespace {
@@ -122,6 +125,54 @@ TEST(NotesFile, FullDiskKeepsTheOldNotes) {
     disk.Free();
     SaveNotesFile(path, "new", std::nullopt);
     EXPECT_EQ(ReadBytes(path), "new");
+}
+
+// A NUL ends the notes: what follows it is never read, so a huge file with
+// a NUL early on costs neither the time nor the memory of its size. The text
+// before it is what the whole file's decoding gives.
+TEST(NotesFile, HostileFilesAreReadOnlyUpToTheirFirstNul) {
+    if (!test::kMemoryFiguresHold) GTEST_SKIP() << "memory figures are the sanitizer's here";
+    QTemporaryDir folder;
+    const QString path = folder.filePath("kestova.todo");
+    const auto load = [&] { return LoadNotesFile(path); };
+    WriteBytes(path, "notas\r\n");
+    const long baseline = test::PeakGrowthInAChild(load);
+    if (baseline < 0) GTEST_SKIP() << "no peak memory figure in /proc here";
+
+    QByteArray random(8 << 20, Qt::Uninitialized);
+    std::mt19937 generator(3);
+    for (char& byte : random) byte = char(generator());
+    random.replace(0, 200, QByteArray(200, 'a'));  // no NUL before byte 200
+    const struct {
+        const char* name;
+        QByteArray start;
+        qint64 size;  // NULs up to this size, as a hole that takes no disk
+    } files[] = {
+        {"sparse",
+         "\xEF\xBB\xBF"
+         "notas\n",
+         qint64(1) << 30},
+        {"random bytes", random, random.size()},
+        {"random UTF-16", "\xFE\xFF" + random, random.size() + 2},
+    };
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.name);
+        {
+            QFile notes(path);
+            ASSERT_TRUE(notes.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ASSERT_EQ(notes.write(file.start), file.start.size());
+            ASSERT_TRUE(notes.resize(file.size));
+        }
+        const long growth = test::PeakGrowthInAChild(load);
+        EXPECT_LT(growth, baseline + 2 * 1024) << growth << " kB, a short file " << baseline << " kB";
+        const std::optional<DecodedText> loaded = LoadNotesFile(path);
+        ASSERT_TRUE(loaded.has_value());
+        DecodedText whole = DecodeText(file.start);
+        QString expected = whole.Text.left(whole.Text.indexOf(QChar(u'\0')));
+        expected.replace("\r\n", "\n").replace('\r', '\n').replace("\n", "\r\n");
+        EXPECT_EQ(loaded->Text, expected);
+        EXPECT_EQ(loaded->Encoding, whole.Encoding);
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "core/text_file.h"
 #include "core/errors.h"
 #include "core/file_replace.h"
+#include "tests/support/failing_system_call.h"
 #include "tests/support/file_bytes.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <cstdint>
@@ -262,6 +264,30 @@ TEST(TextFile, ReplaceCreatesAndReplacesLeavingNothingElse) {
               QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadUser | QFile::WriteUser);
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList{"n.todo"});
+}
+
+// The umask is never read, since reading it means setting it for every
+// thread of the process at once (threads looking up host names create
+// files too): with the call failing, a new file still gets 0666 less the
+// umask that stands.
+TEST(TextFile, ReplaceLeavesTheUmaskAlone) {
+    QTemporaryDir folder;
+    const mode_t before = ::umask(027);
+    bool replaced = false;
+    QString skipReason;
+    const bool ran = test::RunWithFailingSystemCalls(
+        {SYS_umask}, EPERM,
+        [&] {
+            ReplaceFile(folder.filePath("new.todo"), "new");
+            replaced = true;
+        },
+        skipReason);
+    ::umask(before);
+    if (!ran) GTEST_SKIP() << skipReason.toStdString();
+    ASSERT_TRUE(replaced);
+    struct stat status {};
+    ASSERT_EQ(::stat(QFile::encodeName(folder.filePath("new.todo")).constData(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0640u);
 }
 
 TEST(TextFile, ReplaceFailsToCreateWithTheSystemReason) {

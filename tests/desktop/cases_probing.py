@@ -1,12 +1,21 @@
 """Cases of the probes: the log of a host that answers and of one that does
-not resolve, and the window still answering its user while a probe waits on
-a slow host or a silent name server.
+not resolve, the window still answering its user while a probe waits on a
+slow host or a silent name server, the log's separators in a region whose
+time format holds a blank, a silent host's line a second with an error
+box open as without, another writer that holds the log locked for a moment
+at every cycle, and a sparse gigabyte for today's log.
 
 A new case of this area goes here: a function case_NAME(suite) marked @case
 (every tray) or @case(trays=ONCE); the suite runs it after the cases above
 it. `--case NAME` runs it alone.
 """
 
+import datetime
+import fcntl
+import os
+import re
+import subprocess
+import threading
 import time
 
 from harness import Failure, wait_for
@@ -49,6 +58,19 @@ def into_a_wait(suite, log, offset):
     count = len(log_values(log))
     wait_for(lambda: len(log_values(log)) > count, "the next cycle's log line", timeout=40, interval=0.01)
     time.sleep(offset)
+
+
+def choose_inside_a_wait(suite, s, log, item, offset):
+    """Opens the tray menu, points at the item and clicks it once the next probe waits (see into_a_wait)."""
+    _, box = s.open_menu()
+    rows = suite.desktop.gray(box)
+    top, bottom = MenuLayout(rows).items[MENU_TEXTS.index(item)]
+    suite.desktop.xdotool("mousemove", box[0] + box[2] // 2, box[1] + (top + bottom) // 2)
+    band = (box[0], box[1] + top, box[2], bottom - top + 1)
+    wait_for(lambda: changed_fraction(rows[top:bottom + 1], suite.desktop.gray(band)) > 0.05,
+             "the menu item to light up under the pointer", timeout=40)
+    into_a_wait(suite, log, offset)
+    suite.desktop.xdotool("click", "1")
 
 
 def menu_latency(suite, s):
@@ -106,16 +128,7 @@ def live_while_probing(suite, s, host, offset, expected):
     print(f"note: {suite.tray} {host}: worst wait for the menu {worst['menu'] * 1000:.0f} ms, "
           f"for Esc {worst['Esc'] * 1000:.0f} ms", flush=True)
     s.hide("Esc")
-    # The menu opens, and "&Close" is clicked once the next probe waits.
-    _, box = s.open_menu()
-    rows = suite.desktop.gray(box)
-    top, bottom = MenuLayout(rows).items[MENU_TEXTS.index("&Close")]
-    suite.desktop.xdotool("mousemove", box[0] + box[2] // 2, box[1] + (top + bottom) // 2)
-    band = (box[0], box[1] + top, box[2], bottom - top + 1)
-    wait_for(lambda: changed_fraction(rows[top:bottom + 1], suite.desktop.gray(band)) > 0.05,
-             "the menu item to light up under the pointer", timeout=40)
-    into_a_wait(suite, log, offset)
-    suite.desktop.xdotool("click", "1")
+    choose_inside_a_wait(suite, s, log, "&Close", offset)
     began = time.monotonic()
     code = s.program.wait_exit(40)
     worst["&Close"] = time.monotonic() - began
@@ -150,3 +163,159 @@ def case_slow_host(suite):
 def case_silent_name_server(suite):
     with Session(suite, "silent-dns", silent_name_server) as s:
         live_while_probing(suite, s, "unanswered.invalid", 1.2, lambda ms: ms == -1)
+
+
+@case(trays=ONCE)
+def case_korean_clock(suite):
+    # ko_KR's short time "AP h:mm" sets the day-period marker apart with a
+    # blank: the time separator is still ":", as the region's own clock
+    # writes it, and the date's is ".".
+    def prepare(program):
+        locales = os.path.join(program.folder, "locales")
+        os.makedirs(locales)
+        subprocess.run(["localedef", "-i", "ko_KR", "-f", "UTF-8", os.path.join(locales, "ko_KR.UTF-8")],
+                       check=True, capture_output=True)
+        program.namespace_setup = f'export LOCPATH="{locales}" LANG=ko_KR.UTF-8 LC_ALL=ko_KR.UTF-8; '
+
+    with Session(suite, "korean", prepare) as s:
+        s.started()
+        s.restore(s.icon_restore)
+        s.switch_page("alt+c")
+        s.set_field(INTERVAL_FIELD, "1")
+        log = today_log(s.program)
+        wait_for(lambda: len([l for l in read_lines(log) if l]) >= 2, "log lines", timeout=15)
+        lines = [l for l in read_lines(log) if l]
+        wrong = [l for l in lines if not re.match(r"^\d{4}\.\d\d\.\d\d \d\d:\d\d:\d\d -?\d+$", l)]
+        if wrong:
+            raise Failure(f"under ko_KR.UTF-8 the log reads {wrong[:3]}, not yyyy.mm.dd hh:nn:ss")
+
+
+# How long the silent host's lines are counted, with the error box open and without.
+SILENT_SPAN = 30
+
+
+@case(trays=ONCE)
+def case_silent_host_with_an_error_box(suite):
+    def prepare(program):
+        slow_host(None)(program)
+        # A folder where the picture belongs: "Grabar gráfico" fails with an error box.
+        os.makedirs(os.path.join(program.log_folder, datetime.date.today().strftime("%Y%m%d") + ".jpg"))
+
+    with Session(suite, "silent-host-box", prepare) as s:
+        s.started()
+        s.restore("double click")
+        s.switch_page("alt+c")
+        s.set_field(HOST_FIELD, "127.0.0.1")
+        s.set_field(INTERVAL_FIELD, "1")
+        log = today_log(s.program)
+        wait_for(lambda: len(log_values(log)) >= 2, "the first cycles' log lines", timeout=40)
+        s.hide("Esc")
+        lines = {}
+        # The box opens while a probe waits, as almost any box does with a
+        # silent host: 1.4 s after a line is inside a wait whether the next
+        # cycle starts at once or a second later.
+        choose_inside_a_wait(suite, s, log, "&Grabar gráfico", 1.4)
+        box = wait_for(s.error_box, "the error box")
+        count = len(log_values(log))
+        time.sleep(SILENT_SPAN)
+        lines["with the error box open"] = len(log_values(log)) - count
+        if s.error_box() != box:
+            raise Failure("the error box did not stay open")
+        suite.desktop.xdotool("windowactivate", "--sync", box)
+        s.keys("Return")
+        wait_for(lambda: not s.error_box(), "the error box to close")
+        count = len(log_values(log))
+        time.sleep(SILENT_SPAN)
+        lines["without a box"] = len(log_values(log)) - count
+        values = log_values(log)
+        print(f"note: {suite.tray} silent host at 1 s: " +
+              ", ".join(f"{n} lines in {SILENT_SPAN} s {what}" for what, n in lines.items()), flush=True)
+        # A probe takes the echo's full second: about a line a second, never more.
+        for what, n in lines.items():
+            if not SILENT_SPAN - 4 <= n <= SILENT_SPAN + 1:
+                raise Failure(f"{n} log lines in {SILENT_SPAN} s {what}, not about one a second")
+        if any(v != -1 for v in values):
+            raise Failure(f"a silent host logged {sorted(set(values))}, not only -1")
+
+
+@case(trays=ONCE)
+def case_log_locked_by_another_writer(suite):
+    # Another program holds today's log locked for 300 ms of every second,
+    # from 150 ms before each of the program's ticks to 150 ms after it:
+    # every append meets the lock, waits for it and still writes its line.
+    with Session(suite, "locked-log") as s:
+        s.started()
+        s.restore(s.icon_restore)
+        s.switch_page("alt+c")
+        s.set_field(HOST_FIELD, "127.0.0.1")
+        s.set_field(INTERVAL_FIELD, "1")
+        log = today_log(s.program)
+        wait_for(lambda: len(log_values(log)) >= 2, "the first cycles' log lines", timeout=15)
+        # A tick's line comes within milliseconds of the tick on loopback.
+        count = len(log_values(log))
+        wait_for(lambda: len(log_values(log)) > count, "a tick's log line", timeout=15, interval=0.005)
+        tick = time.monotonic()
+        before = len(log_values(log))
+        holds = 12
+        stop = threading.Event()
+
+        def hold():
+            for k in range(1, holds + 1):
+                time.sleep(max(0.0, tick + k - 0.15 - time.monotonic()))
+                if stop.is_set():
+                    return
+                with open(log, "rb") as file:
+                    fcntl.flock(file, fcntl.LOCK_EX)
+                    time.sleep(0.3)
+
+        holder = threading.Thread(target=hold)
+        holder.start()
+        holder.join(holds + 5)
+        stop.set()
+        time.sleep(0.5)  # the line of the last tick held
+        written = len(log_values(log)) - before
+        print(f"note: {written} lines for {holds} ticks with the log held locked 300 ms at each", flush=True)
+        if written < holds - 1:
+            raise Failure(f"{holds - written} of {holds} cycles lost their line to a lock held 300 ms")
+
+
+def peak_megabytes(pid):
+    with open(f"/proc/{pid}/status") as status:
+        for line in status:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1]) / 1024
+    raise Failure("no VmHWM in the program's status")
+
+
+@case(trays=ONCE)
+def case_sparse_day_log(suite):
+    # Today's log is a line, then a gigabyte of NULs that take no disk, as a
+    # torn write or a stray truncate leaves it. The start loads it, the first
+    # append rewrites it; neither costs the gigabyte's memory or time, and
+    # the tray menu opens at once.
+    def prepare(program):
+        os.makedirs(program.log_folder)
+        name = os.path.join(program.log_folder, datetime.date.today().strftime("%Y%m%d") + ".log")
+        with open(name, "wb") as file:
+            file.write(f"{datetime.date.today():%Y/%m/%d} 00:00:00 15\r\n".encode())
+            file.truncate(1 << 30)
+
+    with Session(suite, "sparse-log", prepare) as s:
+        s.started()
+        s.restore(s.icon_restore)
+        s.switch_page("alt+c")
+        s.set_field(HOST_FIELD, "127.0.0.1")
+        s.set_field(INTERVAL_FIELD, "1")
+        log = today_log(s.program)
+        wait_for(lambda: os.path.getsize(log) < 4096, "the first append's rewrite of the log", timeout=15)
+        s.hide("Esc")
+        took = menu_latency(suite, s)
+        peak = peak_megabytes(s.program.pid)
+        values = log_values(log)
+        print(f"note: sparse log: menu after {took * 1000:.0f} ms, peak {peak:.0f} MB", flush=True)
+        if values[0] != 15 or len(values) < 2:
+            raise Failure(f"the rewritten log holds {values}, not its line and the new ones")
+        if peak > 100:
+            raise Failure(f"the program's peak memory reached {peak:.0f} MB")
+        if took > 1.0:
+            raise Failure(f"the tray menu took {took:.2f} s to open")

@@ -32,6 +32,11 @@ RIGHT_CLICK_GAP = 0.45
 AFTER_HIDE = 0.25
 # How long to watch for something that must not happen.
 NOTHING_FOLLOWS = 0.5
+# Where successive hovers rest, off the icon's centre: Qt drops a motion to
+# the point where it last saw the pointer, and without a motion no tooltip
+# wakes up. Each differs from the one before it and from the centre, where
+# clicks land.
+HOVER_OFFSETS = [(1, 1), (-2, 2), (2, -2), (-1, -1)]
 
 MENU_TEXTS = ["Sin datos...", "&Grabar gráfico", "&Restaurar", "&Close"]
 
@@ -45,6 +50,7 @@ class Session:
         self.program = Program(self.desktop, suite.executable, os.path.join(suite.work, name))
         self.last_right_click = 0.0
         self.last_hide = 0.0
+        self.hovers = 0  # pointer rests on the icon so far (see HOVER_OFFSETS)
         if prepare:
             prepare(self.program)
 
@@ -206,6 +212,11 @@ class Session:
 
     def hover_tooltip(self):
         """Rests the pointer on the icon until its tooltip shows; returns the tooltip's window."""
+        # Qt's wait for a tooltip ends without one when the program takes a
+        # loss of focus in meanwhile: the hidden window's comes a moment late.
+        wait = AFTER_HIDE - (time.monotonic() - self.last_hide)
+        if wait > 0:
+            time.sleep(wait)
         before = set(self.desktop.top_windows())
         events_seen = os.path.getsize(self.events_path)
         moved = 0.0
@@ -216,12 +227,17 @@ class Session:
             if found:
                 return found
             # Qt shows a tooltip once the pointer has rested 0.7 s on the
-            # icon. If none came, the pointer leaves and comes back, as a
-            # user's would: a new entry, looked for where the icon is now.
+            # icon. If none came, the pointer leaves and comes back a little
+            # beside where it was, as a user's would: a new entry, looked for
+            # where the icon is now. Qt wakes its tooltip on a motion only,
+            # and takes none to the point where it last saw the pointer.
             if time.monotonic() - moved > 1.5:
                 self.icon = wait_for(self.icon_box, "the tray icon", timeout=5)
                 x, y = self.icon_point()
-                self.desktop.xdotool("mousemove", x, y - 100, "mousemove", x - 2, y, "mousemove", x, y)
+                dx, dy = HOVER_OFFSETS[self.hovers % len(HOVER_OFFSETS)]
+                self.hovers += 1
+                self.desktop.xdotool("mousemove", x, y - 100, "mousemove", x - 3, y + dy,
+                                     "mousemove", x + dx, y + dy)
                 moved = time.monotonic()
             return None
 

@@ -1,7 +1,7 @@
 // Files that other programs (or bad luck) leave for the window: the day file
 // replaced between two cycles, a log of random bytes and one with a huge line
 // opened in the chart, a notes file of random bytes, and the clock stepping
-// between the two readings of an append.
+// during an append.
 
 #include "tests/reliability/reliability_fixture.h"
 #include "tests/support/file_bytes.h"
@@ -79,28 +79,16 @@ TEST_F(ContentFaults, TheDayFileReplacedBetweenTwoCyclesIsTakenAsFound) {
     EXPECT_TRUE(window.errorBoxes.isEmpty());
 }
 
-// The probe cycle reads the clock for the file first and for the line after;
-// a step between the two readings puts the line where the first one chose.
-TEST_F(ContentFaults, TheClockSteppingBetweenTheTwoReadingsOfAnAppend) {
-    struct Case {
-        const char* name;
-        QDateTime fileReading, lineReading;
-    };
-    const Case cases[] = {
-        {"back an hour", QDateTime(kDay, QTime(10, 0, 0)), QDateTime(kDay, QTime(9, 0, 0))},
-        {"forward over midnight", QDateTime(kDay, QTime(23, 59, 59)),
-         QDateTime(kDay.addDays(1), QTime(0, 0, 1))},
-    };
+// The probe cycle reads the clock once for the file and the line: a step
+// of the clock, even over midnight, never parts the two.
+TEST_F(ContentFaults, TheClockSteppingDuringAnAppendNeverPartsFileAndLine) {
+    const QDateTime beforeMidnight(kDay, QTime(23, 59, 59));
+    const QDateTime afterMidnight(kDay.addDays(1), QTime(0, 0, 1));
     window.Started();
-    QByteArray expected;
-    for (const Case& test : cases) {
-        SCOPED_TRACE(test.name);
-        window.clock.QueueReadings({test.fileReading, test.lineReading});
-        window.Cycle();
-        expected += TestWindow::LineAt(test.lineReading);
-        EXPECT_EQ(ReadBytes(window.LogFile(kDay)), expected);
-        EXPECT_EQ(window.Started().FName(), window.LogFile(kDay));
-    }
+    window.clock.QueueReadings({beforeMidnight, afterMidnight});
+    window.Cycle();
+    EXPECT_EQ(ReadBytes(window.LogFile(kDay)), TestWindow::LineAt(beforeMidnight));
+    EXPECT_EQ(window.Started().FName(), window.LogFile(kDay));
     EXPECT_FALSE(QFile::exists(window.LogFile(kDay.addDays(1))));
 }
 

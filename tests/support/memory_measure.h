@@ -20,3 +20,14 @@ inline constexpr bool kMemoryFiguresHold = true;
 #endif
 
 }  // namespace kestova::test
+
+#include <functional>
+
+namespace kestova::test {
+
+// How far `work`, run in a fresh child process, raises that process's peak
+// memory (VmHWM) above what it held before, in kB; -1 when the system cannot
+// tell. Whatever `work` throws is caught in the child.
+long PeakGrowthInAChild(const std::function<void()>& work);
+
+}  // namespace kestova::test

@@ -8,8 +8,9 @@
 
 #include "core/day_log.h"
 #include "core/regional_separators.h"
+#include "tests/support/cycle_end.h"
 #include "tests/support/fake_clock.h"
-#include "tests/ui/stand_in_service.h"
+#include "tests/support/stand_in_service.h"
 #include "ui/error_box.h"
 #include "ui/form2.h"
 #include "ui/notes_field.h"
@@ -72,8 +73,12 @@ public:
         return window;
     }
 
-    // One probe cycle of the started window, as a tick of the probe timer runs it.
-    void Cycle() { Started().Timer1Timer(nullptr); }
+    // One probe cycle of the started window, as a tick of the probe timer
+    // runs it, to its end.
+    void Cycle() {
+        Started().Timer1Timer(nullptr);
+        WaitForCycleEnd(*form);
+    }
 
     static void Settle() {
         for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
