@@ -2,10 +2,12 @@
 
 #include "platform/wbem/local_services.h"
 
+#include <utility>
+
 namespace kestova {
 
 SWbemLocatorFactory LocalWbemLocator(std::shared_ptr<wbem::IcmpSocketPool> sockets) {
-    return [sockets](std::unique_ptr<ISWbemLocator>& locator) -> HRESULT {
+    return [sockets = std::move(sockets)](std::unique_ptr<ISWbemLocator>& locator) -> HRESULT {
         locator = std::make_unique<wbem::LocalLocator>(sockets);
         return S_OK;
     };
