@@ -175,6 +175,9 @@ private:
     // The notes file (form2_notes_page.cpp).
     void LoadNotes();
 
+    // A tray came or went (form2_lifecycle.cpp).
+    void TrayAvailabilityChanged();
+
     // The session manager asks before log-off or shutdown.
     void CommitDataRequest(QSessionManager& manager);
 

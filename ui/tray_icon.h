@@ -4,6 +4,11 @@
 // StatusNotifierItem trays (KDE, GNOME over D-Bus) Qt never reports a double
 // click, only one activation per click: there an activation raises it. An
 // icon meant to be visible comes back when the tray host restarts.
+//
+// Whether a tray is there at all is asked of Qt at start and again whenever
+// one may have come or gone: Qt's X11 tray tracker reports a change of the
+// tray's owner, and the StatusNotifierWatcher announces its hosts. Nothing
+// polls.
 
 #include <QDBusPendingCallWatcher>
 #include <QIcon>
@@ -29,6 +34,17 @@ public:
 
     std::function<void()> OnDblClick;
 
+    // True while a tray can show the icon (QSystemTrayIcon's answer, asked
+    // at construction and on every change a tray host announces).
+    bool Available() const { return available_; }
+    // Raised after Available() has changed.
+    std::function<void()> OnAvailabilityChange;
+
+    // How availability is asked; tests put in their own answer. An empty
+    // function restores Qt's. Returns the old one.
+    using AvailabilityProbe = std::function<bool()>;
+    static AvailabilityProbe SetAvailabilityProbe(AvailabilityProbe probe);
+
     QSystemTrayIcon* Native() const { return icon_; }
 
     // True while Qt draws the icon itself, docked in an X11 (XEmbed) tray.
@@ -36,7 +52,12 @@ public:
     // on the D-Bus path every click is a Trigger.
     static bool DockedInXEmbedTray();
 
+public slots:
+    // Asks again; the tray hosts' announcements end here.
+    void CheckAvailability();
+
 private:
+    void FollowTrayHosts();
     void Activated(QSystemTrayIcon::ActivationReason reason);
     void RaiseDblClick();
     // A StatusNotifierWatcher that (re)starts must learn of the item again.
@@ -48,5 +69,6 @@ private:
     // Some tray hosts hide an item without a menu, so there always is one.
     std::unique_ptr<QMenu> emptyMenu_;
     bool visible_ = false;
+    bool available_ = false;
     int watcherTries_ = 0;  // left for the watcher that has just appeared
 };
