@@ -22,14 +22,6 @@
 #include <QShowEvent>
 #include <QTimer>
 
-namespace {
-
-// A tray that goes away for longer than this while the window is in it
-// gives the window back; a tray host restarting comes back sooner.
-constexpr int kTrayLossGraceMs = 3000;
-
-}  // namespace
-
 TForm2::TForm2(Environment environment, QWidget* parent)
     : QWidget(parent),
       environment_(std::move(environment)),
@@ -140,7 +132,8 @@ void TForm2::TrayAvailabilityChanged() {
     // Only a window waiting in the tray needs anything: a shown or
     // minimised one is reachable either way.
     if (TrayIcon1->Available() || isVisible() || ini) return;
-    QTimer::singleShot(kTrayLossGraceMs, this, [this] {
+    // A tray gone for longer than a host's restart gives the window back.
+    QTimer::singleShot(TTrayIcon::RestartGraceMs(), this, [this] {
         if (!TrayIcon1->Available() && !isVisible() && !ini)
             kestova::Guarded([this] { ActionRestaurarExecute(ActionRestaurar); });
     });

@@ -24,6 +24,11 @@ TTrayIcon::AvailabilityProbe& CurrentProbe() {
     return probe;
 }
 
+int& RestartGrace() {
+    static int milliseconds = 10000;
+    return milliseconds;
+}
+
 bool AskAvailability() {
     const TTrayIcon::AvailabilityProbe probe = CurrentProbe();
     return probe ? probe() : QSystemTrayIcon::isSystemTrayAvailable();
@@ -76,6 +81,14 @@ TTrayIcon::AvailabilityProbe TTrayIcon::SetAvailabilityProbe(AvailabilityProbe p
     return old;
 }
 
+int TTrayIcon::RestartGraceMs() {
+    return RestartGrace();
+}
+
+void TTrayIcon::SetRestartGraceMs(int milliseconds) {
+    RestartGrace() = milliseconds;
+}
+
 void TTrayIcon::FollowTrayHosts() {
     // A StatusNotifierWatcher tells when a host (the tray that shows the
     // items) comes or goes.
@@ -84,6 +97,11 @@ void TTrayIcon::FollowTrayHosts() {
         for (const char* name : {"StatusNotifierHostRegistered", "StatusNotifierHostUnregistered"})
             bus.connect(kWatcherService, QStringLiteral("/StatusNotifierWatcher"), kWatcherService,
                         QString::fromLatin1(name), this, SLOT(CheckAvailability()));
+        // Not every watcher announces a host that has gone; the host's own
+        // name ("org.kde.StatusNotifierHost-<pid>") leaving the bus tells.
+        bus.connect(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                    QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameOwnerChanged"), this,
+                    SLOT(BusNameChanged(QString, QString, QString)));
     }
     // Qt's xcb platform reports a change of the X11 tray's owner through a
     // signal of its native interface, which has no public header: the
@@ -93,6 +111,14 @@ void TTrayIcon::FollowTrayHosts() {
     const char* const trayChanged = "systemTrayWindowChanged(QScreen*)";
     if (native && native->metaObject()->indexOfSignal(trayChanged) >= 0)
         connect(native, SIGNAL(systemTrayWindowChanged(QScreen*)), this, SLOT(CheckAvailability()));
+}
+
+void TTrayIcon::BusNameChanged(const QString& name, const QString& /*oldOwner*/,
+                               const QString& /*newOwner*/) {
+    if (!name.contains(QLatin1String("StatusNotifierHost"))) return;
+    CheckAvailability();
+    // The watcher learns of it from the same signal, and may answer first.
+    QTimer::singleShot(kWatcherTryMs * 4, this, &TTrayIcon::CheckAvailability);
 }
 
 void TTrayIcon::CheckAvailability() {

@@ -7,8 +7,11 @@
 //
 // Whether a tray is there at all is asked of Qt at start and again whenever
 // one may have come or gone: Qt's X11 tray tracker reports a change of the
-// tray's owner, and the StatusNotifierWatcher announces its hosts. Nothing
-// polls.
+// tray's owner; on D-Bus the StatusNotifierWatcher comes and goes, announces
+// new hosts, and a host that ends loses its bus name. Nothing polls. (Qt
+// settles on the D-Bus tray once, at its first answer: a D-Bus tray host
+// that only appears after that start is used on X11 through its XEmbed
+// proxy, if any, and not at all under Wayland.)
 
 #include <QDBusPendingCallWatcher>
 #include <QIcon>
@@ -45,6 +48,12 @@ public:
     using AvailabilityProbe = std::function<bool()>;
     static AvailabilityProbe SetAvailabilityProbe(AvailabilityProbe probe);
 
+    // How long a tray may be away before it counts as gone: a tray host
+    // that restarts (a panel after a crash, a session's shell) is back
+    // sooner. Tests shorten it.
+    static int RestartGraceMs();
+    static void SetRestartGraceMs(int milliseconds);
+
     QSystemTrayIcon* Native() const { return icon_; }
 
     // True while Qt draws the icon itself, docked in an X11 (XEmbed) tray.
@@ -55,6 +64,11 @@ public:
 public slots:
     // Asks again; the tray hosts' announcements end here.
     void CheckAvailability();
+
+private slots:
+    // A name on the session bus changed hands: a host that ends says
+    // nothing to every watcher, but loses its name.
+    void BusNameChanged(const QString& name, const QString& oldOwner, const QString& newOwner);
 
 private:
     void FollowTrayHosts();

@@ -1,10 +1,12 @@
 """Cases of the desktop around the program changing under it: the tray
-host crashing and coming back.
+host crashing and coming back, and going for good.
 
 A new case of this area goes here: a function case_NAME(suite) marked @case
 (every tray) or @case(trays=ONCE); the suite runs it after the cases above
 it. `--case NAME` runs it alone.
 """
+
+import time
 
 from harness import Failure, wait_for
 from session import Session
@@ -49,3 +51,27 @@ def case_tray_restart(suite):
             s.hide("Esc")
             if not s.program.running():
                 raise Failure(f"the program ended after restarting {what}")
+
+
+@case
+def case_tray_gone(suite):
+    # The tray goes for good while the window is in it: once a host's restart
+    # could no longer explain it, the window comes back; a tray that comes
+    # again takes the window at the next hiding.
+    parts = ["tint2"] if suite.tray == "xembed" else ["snitray"]
+    with Session(suite, "tray-gone") as s:
+        s.started()
+        for part in parts:
+            suite.desktop.stop_part(part)
+        gone = time.monotonic()
+        wait_for(lambda: s.mapped(s.window), "the window to come back without a tray", timeout=30)
+        if time.monotonic() - gone < 5:
+            raise Failure("the window came back sooner than a tray host restarts")
+        s.window_shown()
+        for part in parts:
+            suite.desktop.start_part(part)
+        time.sleep(1)  # the tray host announces itself
+        s.hide("Esc")
+        s.icon = wait_for(s.icon_box, "the tray icon in the new tray", timeout=15)
+        s.restore(s.icon_restore)
+        s.hide("Esc")

@@ -111,6 +111,25 @@ def case_wayland_error_box(suite):
 
 
 @case(trays=WAYLAND)
+def case_wayland_tray_gone(suite):
+    # waybar (the tray host and watcher) goes while the window is in the
+    # tray: the window comes back; when waybar returns, hiding goes to it.
+    with WaylandSession(suite, "wayland-tray-gone") as s:
+        s.started()
+        suite.desktop.stop_part("waybar")
+        gone = time.monotonic()
+        wait_for(s.window, "the window to come back without a tray", timeout=30)
+        if time.monotonic() - gone < 5:
+            raise Failure("the window came back sooner than a tray host restarts")
+        s.window_shown()
+        suite.desktop.start_part("waybar")
+        time.sleep(1)  # the tray host announces itself
+        s.hide("Esc")
+        s.restore()
+        s.hide("Esc")
+
+
+@case(trays=WAYLAND)
 def case_wayland_without_tray_host(suite):
     """No tray host: the window stays, Esc keeps it reachable, the close request ends the program."""
     desktop = suite.desktop

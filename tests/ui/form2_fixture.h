@@ -31,12 +31,15 @@ protected:
         // The offscreen platform has no tray; the window gets one unless a
         // test takes it away.
         previousTrayProbe = TTrayIcon::SetAvailabilityProbe([this] { return trayAvailable; });
+        previousRestartGrace = TTrayIcon::RestartGraceMs();
+        TTrayIcon::SetRestartGraceMs(kRestartGraceMs);
     }
 
     void TearDown() override {
         form.reset();
         SetErrorBoxPresenter(previousPresenter);
         TTrayIcon::SetAvailabilityProbe(previousTrayProbe);
+        TTrayIcon::SetRestartGraceMs(previousRestartGrace);
     }
 
     // The tray comes or goes, and the icon is told so as a tray host tells it.
@@ -121,6 +124,9 @@ protected:
     ErrorBoxPresenter previousPresenter;
     bool trayAvailable = true;
     TTrayIcon::AvailabilityProbe previousTrayProbe;
+    // A tray host's restart, shortened.
+    static constexpr int kRestartGraceMs = 400;
+    int previousRestartGrace = 0;
 };
 
 }  // namespace kestova::test

@@ -283,11 +283,11 @@ TEST_F(Form2LifecycleTest, ATrayThatComesOrGoesIsFollowed) {
     // A restart of the tray host: gone for a moment, then back.
     SetTrayAvailable(false);
     SetTrayAvailable(true);
-    EXPECT_FALSE(WaitFor([&] { return form.isVisible(); }, 3500));
+    EXPECT_FALSE(WaitFor([&] { return form.isVisible(); }, 3 * kRestartGraceMs));
     EXPECT_TRUE(form.TrayIcon1->Visible());
 
     SetTrayAvailable(false);
-    EXPECT_TRUE(WaitFor([&] { return form.isVisible(); }, 5000));
+    EXPECT_TRUE(WaitFor([&] { return form.isVisible(); }, 10 * kRestartGraceMs));
     EXPECT_FALSE(form.TrayIcon1->Visible());
     EXPECT_EQ(form.ChartDay(), Today());
     EXPECT_TRUE(errorBoxes.isEmpty());
