@@ -1,9 +1,11 @@
 // One probe of 127.0.0.1 through the whole chain (query text, local service,
 // ICMP echo, object text, parse) beside spawning the system's ping for the
 // same address. Loopback only. The probe runs on an application's thread, as
-// in the program, so its wait is the nested event loop the window sees.
+// in the program, so its wait is the nested event loop the window sees, and
+// pings through sockets opened once, as the program's do.
 
 #include "core/ping_probe.h"
+#include "platform/wbem/icmp_socket_pool.h"
 #include "platform/wbem/local_locator.h"
 
 #include <benchmark/benchmark.h>
@@ -18,7 +20,8 @@ extern char** environ;
 namespace {
 
 void ProbeThroughLocalService(benchmark::State& state) {
-    const kestova::SWbemLocatorFactory factory = kestova::LocalWbemLocator();
+    const kestova::SWbemLocatorFactory factory =
+        kestova::LocalWbemLocator(kestova::wbem::IcmpSocketPool::Open());
     for (auto _ : state) {
         const kestova::ProbeResult result = kestova::QueryPingStatus(factory, QStringLiteral("127.0.0.1"));
         if (result.StatusCode != 0) {

@@ -66,8 +66,12 @@ public:
     explicit TForm2(Environment environment, QWidget* parent = nullptr);
     ~TForm2() override;
 
-    // The notes save of the exit sequence, also run when the session ends.
+    // The notes save of the exit sequence.
     void SaveNotes();
+    // The notes save when the program ends all the same (a signal, the end
+    // of the session, the display gone): a text the notes file cannot take
+    // goes to a recovered file beside it, and the error says so.
+    void SaveNotesAtEnd();
 
     // The window's state, read-only, for the start-up code and the tests.
     bool Ini() const { return ini; }
@@ -174,6 +178,8 @@ private:
 
     // The notes file (form2_notes_page.cpp).
     void LoadNotes();
+    // A file beside the notes file that no earlier recovery wrote.
+    QString RecoveredNotesPath() const;
 
     // A tray came or went (form2_lifecycle.cpp).
     void TrayAvailabilityChanged();

@@ -1,5 +1,6 @@
-"""Cases of the desktop around the program changing under it: the tray
-host crashing and coming back, and going for good.
+"""Cases of the desktop around the program acting on it: the tray host
+crashing and coming back or going for good, the window manager maximising
+the window.
 
 A new case of this area goes here: a function case_NAME(suite) marked @case
 (every tray) or @case(trays=ONCE); the suite runs it after the cases above
@@ -9,8 +10,8 @@ it. `--case NAME` runs it alone.
 import time
 
 from harness import Failure, wait_for
-from session import Session
-from suite import case
+from session import NOTHING_FOLLOWS, Session
+from suite import ONCE, case
 
 
 @case
@@ -75,3 +76,29 @@ def case_tray_gone(suite):
         s.icon = wait_for(s.icon_box, "the tray icon in the new tray", timeout=15)
         s.restore(s.icon_restore)
         s.hide("Esc")
+
+
+@case(trays=ONCE)
+def case_maximise_undone(suite):
+    # The window manager offers a maximise all the same (openbox keeps its
+    # button for any resizable window); a request to maximise leaves the
+    # window as it was.
+    with Session(suite, "maximise") as s:
+        s.started()
+        s.restore(s.icon_restore)
+        before = s.window_box()
+        suite.desktop.run("wmctrl", "-i", "-r", str(s.window), "-b", "add,maximized_vert,maximized_horz")
+        time.sleep(NOTHING_FOLLOWS)
+
+        def as_before():
+            state = suite.desktop.run("xprop", "-id", str(s.window), "_NET_WM_STATE", check=False)
+            box = s.window_box()
+            return "MAXIMIZED" not in state and box[2:] == before[2:] and box
+
+        try:
+            wait_for(as_before, "the window to be as it was", timeout=5)
+        except Failure:
+            raise Failure(f"a maximise request left the window at {s.window_box()[2:]}, "
+                          f"not {before[2:]}") from None
+        if before[2] != 744:
+            raise Failure(f"the window is {before[2]} pixels wide, not 744")

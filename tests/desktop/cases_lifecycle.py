@@ -1,6 +1,7 @@
 """Cases of how the program ends and starts: "&Close" saving the notes and
 the chart's picture (also in the first minute, and when the picture cannot
-be written), SIGTERM, and a second start handing over to the running copy.
+be written), SIGTERM, the X server going away, and a second start handing
+over to the running copy.
 
 A new case of this area goes here: a function case_NAME(suite) marked @case
 (every tray) or @case(trays=ONCE); the suite runs it after the cases above
@@ -33,6 +34,7 @@ def case_notes_and_close(suite):
         s.type_text("primera nota")
         s.keys("Return")
         s.type_text("segunda nota")
+        s.keys("alt+r", "alt+q")  # no accelerator of the notes page: nothing typed
         s.hide("Esc")
         s.choose(MENU_TEXTS.index("&Close"))
         code = s.program.wait_exit(15)
@@ -40,7 +42,7 @@ def case_notes_and_close(suite):
             raise Failure(f"the program ended with {code}")
         with open(s.program.notes_path, "rb") as file:
             notes = file.read()
-        if b"primera nota\r\nsegunda nota" not in notes or re.search(rb"[^\r]\n|\r[^\n]", notes):
+        if b"primera nota\r\nsegunda nota\r\n" not in notes or re.search(rb"[^\r]\n|\r[^\n]", notes):
             raise Failure(f"the notes file holds {notes!r}")
         picture = os.path.join(s.program.log_folder, datetime.date.today().strftime("%Y%m%d") + ".jpg")
         if not jpeg_size(picture):
@@ -161,11 +163,46 @@ def case_sigterm(suite):
 
 
 @case(trays=ONCE)
+def case_display_lost(suite):
+    # With its X server gone, Qt ends the program through exit() at once, with
+    # no signal and no quit of the application: the notes typed since the start
+    # are saved all the same. On a desktop of its own, whose X server dies.
+    suite_desktop = suite.desktop
+    logs = os.path.join(suite.work, "display-lost-desktop")
+    os.makedirs(logs, exist_ok=True)
+    with Desktop("xembed", logs) as own:
+        suite.desktop = own
+        try:
+            with Session(suite, "display-lost") as s:
+                s.started()
+                s.restore(s.icon_restore)
+                s.switch_page("alt+t")
+                s.type_text("antes de perder la pantalla")
+                own.xlib.close()
+                xvfb = next(process for name, process in own.processes if name == "xvfb")
+                xvfb.kill()
+                xvfb.wait()
+                code = s.program.wait_exit(15)
+                with open(s.program.output, errors="replace") as file:
+                    output = file.read()
+                if "X11 connection broke" not in output:
+                    raise Failure(f"the program ended with {code}, not for the lost display: {output.strip()}")
+                if not os.path.exists(s.program.notes_path):
+                    raise Failure("the X server went and no notes file was written")
+                with open(s.program.notes_path, "rb") as file:
+                    if b"antes de perder la pantalla" not in file.read():
+                        raise Failure("the notes typed before the X server went were not saved")
+        finally:
+            suite.desktop = suite_desktop
+
+
+@case(trays=ONCE)
 def case_single_instance(suite):
     # A second start of the same files hands over to the running copy:
     # its window comes back, the second ends with 0, no second tray icon
     # and no second writer of the log. A copy killed with SIGKILL leaves
-    # its lock behind, and that does not block the next start.
+    # its socket behind (the kernel drops its lock), and that does not
+    # block the next start.
     def tray_icons(*programs):
         return [icon for program in programs
                 for icon in suite.desktop.windows(pid=program.pid, width=(1, 64), height=(1, 64))]
@@ -208,9 +245,9 @@ def case_single_instance(suite):
 
         s.program.process.kill()
         s.program.process.wait()
-        lock = os.path.join(s.program.folder, "kestova.lock")
-        if not os.path.exists(lock):
-            raise Failure("the killed copy left no lock behind to test with")
+        runtime = suite.desktop.env()["XDG_RUNTIME_DIR"]
+        if not any(name.startswith("kestova-") for name in os.listdir(runtime)):
+            raise Failure(f"the killed copy left no socket in {runtime} to test with")
     with Session(suite, "single-instance") as again:
         again.started()
         time.sleep(1)

@@ -1,5 +1,6 @@
 """Cases of the window's pages: the calendar choosing the day the chart
-shows, its month arrow, and the picture of the chart saved from there.
+shows, its month arrow, the picture of the chart saved from there, and
+Alt+letters of no accelerator typed in a field of the configuration page.
 
 A new case of this area goes here: a function case_NAME(suite) marked @case
 (every tray) or @case(trays=ONCE); the suite runs it after the cases above
@@ -12,7 +13,8 @@ import time
 
 from harness import Failure, wait_for
 from screen import jpeg_size, selection_box
-from session import CALENDAR, CHART, NEXT_MONTH, NOTHING_FOLLOWS, Session, day_log
+from session import (CALENDAR, CHART, HOST_FIELD, INTERVAL_FIELD, NEXT_MONTH, NOTHING_FOLLOWS, Session, day_log,
+                     log_values, today_log)
 from suite import ONCE, case
 
 
@@ -65,3 +67,23 @@ def case_calendar(suite):
         wait_for(lambda: os.path.exists(picture) and jpeg_size(picture), "the picture of the day")
         if jpeg_size(picture) != (CHART[2], CHART[3]):
             raise Failure(f"the picture is {jpeg_size(picture)}, not the chart's {CHART[2:]}")
+
+
+@case(trays=ONCE)
+def case_alt_letters_in_fields(suite):
+    # Alt+letters that match no accelerator of the page shown, typed in the
+    # host field, type nothing there: the probes go on answered.
+    with Session(suite, "alt-letters") as s:
+        s.started()
+        s.restore(s.icon_restore)
+        s.switch_page("alt+c")
+        s.set_field(INTERVAL_FIELD, "1")
+        s.set_field(HOST_FIELD, "127.0.0.1")
+        s.keys("alt+r", "alt+x", "alt+g")
+        log = today_log(s.program)
+        # The line being written as the keys arrive may be of an earlier host.
+        start = len(log_values(log)) + 1
+        wait_for(lambda: len(log_values(log)) >= start + 3, "probes after the Alt+letters", timeout=15)
+        values = log_values(log)[start:]
+        if not all(0 <= ms < 100 for ms in values):
+            raise Failure(f"after Alt+R, Alt+X and Alt+G in the host field the probes logged {values}")

@@ -1,12 +1,16 @@
 """Cases of the probes: the log of a host that answers and of one that does
-not resolve, and the window still answering its user while a probe waits on
-a slow host or a silent name server.
+not resolve, the window still answering its user while a probe waits on a
+slow host or a silent name server, and the log's separators in a region
+whose time format holds a blank.
 
 A new case of this area goes here: a function case_NAME(suite) marked @case
 (every tray) or @case(trays=ONCE); the suite runs it after the cases above
 it. `--case NAME` runs it alone.
 """
 
+import os
+import re
+import subprocess
 import time
 
 from harness import Failure, wait_for
@@ -150,3 +154,28 @@ def case_slow_host(suite):
 def case_silent_name_server(suite):
     with Session(suite, "silent-dns", silent_name_server) as s:
         live_while_probing(suite, s, "unanswered.invalid", 1.2, lambda ms: ms == -1)
+
+
+@case(trays=ONCE)
+def case_korean_clock(suite):
+    # ko_KR's short time "AP h:mm" sets the day-period marker apart with a
+    # blank: the time separator is still ":", as the region's own clock
+    # writes it, and the date's is ".".
+    def prepare(program):
+        locales = os.path.join(program.folder, "locales")
+        os.makedirs(locales)
+        subprocess.run(["localedef", "-i", "ko_KR", "-f", "UTF-8", os.path.join(locales, "ko_KR.UTF-8")],
+                       check=True, capture_output=True)
+        program.namespace_setup = f'export LOCPATH="{locales}" LANG=ko_KR.UTF-8 LC_ALL=ko_KR.UTF-8; '
+
+    with Session(suite, "korean", prepare) as s:
+        s.started()
+        s.restore(s.icon_restore)
+        s.switch_page("alt+c")
+        s.set_field(INTERVAL_FIELD, "1")
+        log = today_log(s.program)
+        wait_for(lambda: len([l for l in read_lines(log) if l]) >= 2, "log lines", timeout=15)
+        lines = [l for l in read_lines(log) if l]
+        wrong = [l for l in lines if not re.match(r"^\d{4}\.\d\d\.\d\d \d\d:\d\d:\d\d -?\d+$", l)]
+        if wrong:
+            raise Failure(f"under ko_KR.UTF-8 the log reads {wrong[:3]}, not yyyy.mm.dd hh:nn:ss")
