@@ -27,9 +27,10 @@ import time
 
 from harness import Failure, Program, Skip, end_with_harness, wait_for
 
-PACKAGES = ["sway", "waybar", "wayvnc", "grim", "qt6-wayland", "dbus", "util-linux", "iproute2", "passwd"]
+PACKAGES = ["sway", "waybar", "wayvnc", "grim", "qt6-wayland", "dbus", "util-linux", "iproute2", "passwd",
+            "libcap2-bin"]
 COMMANDS = ["sway", "swaymsg", "waybar", "wayvnc", "grim", "dbus-daemon", "dbus-send", "setpriv", "unshare",
-            "useradd"]
+            "useradd", "setcap"]
 QT_WAYLAND_PLUGIN = "/usr/lib/x86_64-linux-gnu/qt6/plugins/platforms/libqwayland-generic.so"
 USER = "kestova-desk"
 
@@ -378,6 +379,12 @@ class WaylandProgram(Program):
     def __init__(self, desktop, executable, folder):
         super().__init__(desktop, executable, folder)
         desktop.give(folder)
+        # Run as an ordinary user under the kernel's default ping_group_range,
+        # the copy needs what the package's installation gives the program:
+        # the raw-socket capability on the file (after the change of owner,
+        # which clears it).
+        if os.geteuid() == 0:
+            subprocess.run(["setcap", "cap_net_raw+ep", self.executable], check=True)
 
     def start(self):
         script = ('ip link set lo up && [ -z "$(ip route show)" ] && '
@@ -405,7 +412,9 @@ class WaylandSession:
         self.program = WaylandProgram(self.desktop, suite.executable, os.path.join(suite.work, name))
         if prepare:
             prepare(self.program)
-            self.desktop.give(self.program.folder)
+            for name in os.listdir(self.program.folder):
+                if name != "kestova":
+                    self.desktop.give(os.path.join(self.program.folder, name))
 
     def __enter__(self):
         self.program.start()
