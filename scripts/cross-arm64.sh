@@ -122,6 +122,13 @@ echo "cross-arm64: built after $SECONDS s"
 # The tests, in namespaces of their own: a user namespace (it holds a
 # binfmt_misc of its own; its ids are the machine's, so tests may still
 # become "nobody"), a network namespace with only loopback, a fresh /tmp.
+# ctest starts the longest tests first when it knows their times from a
+# run before: a new build folder gets those of the last one.
+costs=$build/Testing/Temporary/CTestCostData.txt
+if [[ ! -f $costs && -f $cache/ctest-costs ]]; then
+  mkdir -p "${costs%/*}"
+  cp "$cache/ctest-costs" "$costs"
+fi
 mkdir -p "$cache/run"
 gate=$(mktemp -u "$cache/run/gate.XXXXXX")
 mkfifo "$gate"
@@ -160,5 +167,6 @@ timeout 30 bash -c 'echo go >"$1"' bash "$gate"
 rm -f "$gate"
 status=0
 wait $tests || status=$?
+[[ ! -f $costs ]] || cp "$costs" "$cache/ctest-costs"
 echo "cross-arm64: done after $SECONDS s"
 exit $status
