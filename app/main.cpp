@@ -1,21 +1,28 @@
-// Start-up in its fixed order: the application, the theme, the title, the
-// window, then the loop. The window shows, hides itself to the tray and from
-// then on lives there; only the tray menu's "&Close", a signal or the end of
-// the session end the process. Before the window, the place of the files is
-// settled and a copy already running on them is handed the start instead.
+// Start-up in its fixed order: before all of it, the ICMP sockets are
+// opened and every capability is given up; then the application; the place
+// of the files, and the start handed to a copy already running on them; then
+// the theme, the title, the window and the loop. The window shows, hides
+// itself to the tray and from then on lives there; only the tray menu's
+// "&Close", a signal, the end of the session or the loss of the display end
+// the process.
 
 #include "core/clock.h"
 #include "core/files_location.h"
 #include "platform/instance/single_instance.h"
 #include "platform/style/style_manager.h"
+#include "platform/wbem/icmp_socket_pool.h"
 #include "platform/wbem/local_locator.h"
 #include "ui/form2.h"
+#include "ui/ping_notice.h"
 #include "ui/session_end.h"
+#include "ui/tray_icon.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QMessageBox>
 #include <QStandardPaths>
+#include <QTimer>
 #include <cstdio>
 
 #ifndef KESTOVA_INSTALLED_BUILD
@@ -23,18 +30,30 @@
 #endif
 
 int main(int argc, char** argv) {
+    // First of all, while the process has one thread and has loaded no
+    // plugin: the sockets every probe pings through, opened with the
+    // raw-socket capability the installed file may carry, which then goes
+    // with every other capability. A process that cannot shed them does not
+    // run.
+    QString capabilityProblem;
+    const std::shared_ptr<kestova::wbem::IcmpSocketPool> sockets =
+        kestova::wbem::IcmpSocketPool::OpenThenDropCapabilities(capabilityProblem);
+    if (!capabilityProblem.isEmpty()) {
+        std::fprintf(stderr, "kestova: %s\n", qPrintable(capabilityProblem));
+        return 1;
+    }
+
     QApplication application(argc, argv);
     // The tray item's id and title on every kind of tray, and the class of
     // the windows.
     QApplication::setApplicationName(QStringLiteral("kestova"));
-    // The window is a normal top-level window with its own task-bar entry.
 
     // Beside the executable, or in the user's data folder: decided once.
     const kestova::FilesLocation files =
         kestova::LocateFiles(QCoreApplication::applicationFilePath(), KESTOVA_INSTALLED_BUILD != 0,
                              qEnvironmentVariable("XDG_DATA_HOME"), QDir::homePath());
-    // The data folder may not exist yet; the lock lies in it. A folder that
-    // cannot be made shows up as the failure of the first write.
+    // The data folder may not exist yet, and the lock is taken on it. A
+    // folder that cannot be made shows up as the failure of the first write.
     if (files.InDataFolder) QDir().mkpath(files.Folder);
 
     // A second start of the same files brings the running copy's window up.
@@ -42,7 +61,15 @@ int main(int argc, char** argv) {
     const SingleInstance::Outcome outcome = instance.Start();
     if (!instance.Problem().isEmpty()) std::fprintf(stderr, "kestova: %s\n", qPrintable(instance.Problem()));
     if (outcome == SingleInstance::Outcome::HandedOver) return 0;
-    if (outcome == SingleInstance::Outcome::NoAnswer) return 1;
+    if (outcome == SingleInstance::Outcome::NoAnswer) {
+        // Started from a menu, nobody reads standard error.
+        QMessageBox::warning(nullptr, QStringLiteral("Kestova"),
+                             QStringLiteral("Kestova ya está en marcha con los archivos de «%1», pero no "
+                                            "responde: puede estar detenido o ser de otro usuario. Esta "
+                                            "copia no se abre.")
+                                 .arg(QDir::toNativeSeparators(files.Folder)));
+        return 1;
+    }
 
     // A missing theme says so and start-up goes on in the default look.
     TStyleManager::TrySetStyle(QStringLiteral("Cobalt XEMedia"));
@@ -51,7 +78,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationDisplayName(QStringLiteral("Kestova"));
 
     const kestova::SystemClock clock;
-    TForm2 form(TForm2::Environment{files.NamingPath, &clock, kestova::LocalWbemLocator()});
+    TForm2 form(TForm2::Environment{files.NamingPath, &clock, kestova::LocalWbemLocator(sockets)});
     // Hiding the window to the tray must never end the program.
     QApplication::setQuitOnLastWindowClosed(false);
 
@@ -59,9 +86,21 @@ int main(int argc, char** argv) {
     QObject::connect(&instance, &SingleInstance::RestoreRequested, &form,
                      [&form] { form.ActionRestaurar->trigger(); });
 
-    // A signal or the end of the session saves the notes before the end.
-    SessionEndWatcher sessionEnd([&form] { form.SaveNotes(); });
+    // A signal, the end of the session or the loss of the display saves the
+    // notes before the end.
+    SessionEndWatcher sessionEnd([&form] { form.SaveNotesAtEnd(); });
 
     form.show();
+    // A start that asked meanwhile is answered once the first showing has
+    // put the window away (the after-show message is queued before this), so
+    // its restore is not undone.
+    QMetaObject::invokeMethod(&instance, &SingleInstance::Ready, Qt::QueuedConnection);
+    // No probe can be sent at all: said once, after the window has gone to
+    // the tray and the tray host has had a moment to dock or register the
+    // icon (both happen asynchronously), so the message points at it.
+    if (sockets->Empty())
+        QTimer::singleShot(1000, &form, [&form] {
+            ShowPingNotice(*form.TrayIcon1, form, QCoreApplication::applicationFilePath());
+        });
     return QApplication::exec();
 }

@@ -1,9 +1,13 @@
 // One probe of 127.0.0.1 through the whole chain (query text, local service,
 // ICMP echo, object text, parse) beside spawning the system's ping for the
-// same address. Loopback only. The probe runs on an application's thread, as
-// in the program, so its wait is the nested event loop the window sees.
+// same address. Loopback only. The chain alone, and as the window runs it:
+// handed to the probe's worker thread, its answer back through the event
+// loop of the application's thread. Both ping through sockets opened once,
+// as the program's do.
 
 #include "core/ping_probe.h"
+#include "core/probe_runner.h"
+#include "platform/wbem/icmp_socket_pool.h"
 #include "platform/wbem/local_locator.h"
 
 #include <benchmark/benchmark.h>
@@ -12,13 +16,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <QCoreApplication>
+#include <QEventLoop>
 
 extern char** environ;
 
 namespace {
 
 void ProbeThroughLocalService(benchmark::State& state) {
-    const kestova::SWbemLocatorFactory factory = kestova::LocalWbemLocator();
+    const kestova::SWbemLocatorFactory factory =
+        kestova::LocalWbemLocator(kestova::wbem::IcmpSocketPool::Open());
     for (auto _ : state) {
         const kestova::ProbeResult result = kestova::QueryPingStatus(factory, QStringLiteral("127.0.0.1"));
         if (result.StatusCode != 0) {
@@ -29,6 +35,28 @@ void ProbeThroughLocalService(benchmark::State& state) {
     }
 }
 BENCHMARK(ProbeThroughLocalService)->Unit(benchmark::kMicrosecond);
+
+void ProbeOnTheWorkerThread(benchmark::State& state) {
+    kestova::ProbeRunner runner(kestova::LocalWbemLocator(kestova::wbem::IcmpSocketPool::Open()));
+    QEventLoop loop;
+    kestova::ProbeResult result;
+    const auto answered = [&](const kestova::ProbeResult& answer) {
+        result = answer;
+        loop.quit();
+    };
+    for (auto _ : state) {
+        runner.Start(QStringLiteral("127.0.0.1"), answered);
+        loop.exec();
+        if (result.StatusCode != 0) {
+            state.SkipWithError("no answer from 127.0.0.1 (no ICMP socket for this user?)");
+            break;
+        }
+    }
+}
+// The chain and two thread wake-ups: on one processor about 10 us more than
+// the chain; across processors the wake-up of an idle one adds its latency,
+// time the window's thread spends free. The CPU column counts both threads.
+BENCHMARK(ProbeOnTheWorkerThread)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime()->UseRealTime();
 
 void SpawnSystemPing(benchmark::State& state) {
     const char* path = "/usr/bin/ping";

@@ -34,6 +34,7 @@ export XDG_RUNTIME_DIR=$work/xdg
 goal_of() {
   case $1 in
     SpawnSystemPing*) echo "" ;;  # the peer, for the ratio below
+    ProbeOnTheWorkerThread*) echo "" ;;  # the chain plus two thread wake-ups, for the record
     *Probe*|*QueryPingStatus*) echo 100 ;;
     CleanFile/86400*) echo 1500 ;;
     CleanFile/1440*) echo 500 ;;
@@ -79,7 +80,7 @@ printf '%.0s-' {1..100}; echo
 ping_us=$("$tools/kestova_process_timer" 20 ping -c1 -n -q 127.0.0.1 | field median_us)
 probe_us=""
 for name in "${!median_us[@]}"; do
-  [[ $name == *Probe* || $name == *QueryPingStatus* ]] && probe_us=${median_us[$name]}
+  [[ $name == ProbeThroughLocalService* ]] && probe_us=${median_us[$name]}
 done
 printf '%-58s %12s %12s %10s %s\n' "probe 127.0.0.1 vs ping -c1 127.0.0.1" "${probe_us:-?}" "$ping_us" \
   "$(ratio "${probe_us:-0}" "$ping_us")" "ours < 100 us"

@@ -10,15 +10,24 @@ bool IsOneCharacter(const QString& text) {
     return text.size() == 2 && text[0].isHighSurrogate() && text[1].isLowSurrogate();
 }
 
-// The first character of a date or time format that is neither a letter (a
-// field such as "dd" or "HH") nor the quote that encloses literal text.
+// Characters of a format that separate nothing: a field letter (such as
+// "dd" or "HH"), the quote that encloses literal text, a blank (ko_KR's
+// "AP h:mm" sets the day-period marker apart with one) and an invisible
+// format character (ar_EG's date holds right-to-left marks, U+200F, beside
+// each "/").
+bool SeparatesNothing(char32_t c) {
+    return QChar::isLetter(c) || c == U'\'' || QChar::isSpace(c) || QChar::category(c) == QChar::Other_Format;
+}
+
+// The first character of a date or time format that separates its fields.
 // A format with no such character gives no reading.
 std::optional<QString> FirstSeparatorOf(const QString& format) {
     for (qsizetype i = 0; i < format.size(); ++i) {
-        const QChar c = format[i];
-        if (c.isLetter() || c == u'\'') continue;
-        if (c.isHighSurrogate() && i + 1 < format.size()) return format.mid(i, 2);
-        return QString(c);
+        const bool pair =
+            format[i].isHighSurrogate() && i + 1 < format.size() && format[i + 1].isLowSurrogate();
+        const char32_t c = pair ? QChar::surrogateToUcs4(format[i], format[i + 1]) : format[i].unicode();
+        if (!SeparatesNothing(c)) return format.mid(i, pair ? 2 : 1);
+        if (pair) ++i;
     }
     return std::nullopt;
 }
@@ -33,10 +42,6 @@ QString OneCharacterSetting(const std::optional<QString>& setting, const QString
 
 RegionalSeparators SeparatorsOf(const QLocale& locale) {
     const RegionalSeparators defaults;
-    // The C (POSIX) locale is no regional setting of the user's: its short date
-    // format "d MMM yyyy" would put a blank between the date's fields. It reads
-    // as unset, so the defaults stand.
-    if (locale.language() == QLocale::C) return defaults;
     RegionalSeparators separators;
     separators.Date =
         OneCharacterSetting(FirstSeparatorOf(locale.dateFormat(QLocale::ShortFormat)), defaults.Date);

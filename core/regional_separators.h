@@ -21,8 +21,10 @@ struct RegionalSeparators {
 // gives the fallback.
 QString OneCharacterSetting(const std::optional<QString>& setting, const QString& fallback);
 
-// The separators of a locale: the first non-letter character of the short
-// date format and of the short time format, and the decimal point.
+// The separators of a locale: the first character of the short date format
+// and of the short time format that is no field letter, quote, blank or
+// invisible format character, and the decimal point. A format without one
+// (the C locale's "d MMM yyyy", fr_CA's "HH 'h' mm") gives the default.
 RegionalSeparators SeparatorsOf(const QLocale& locale);
 
 }  // namespace kestova

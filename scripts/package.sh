@@ -2,7 +2,9 @@
 # Builds the Debian package of Kestova from a clean copy of the sources (the
 # files git tracks or would track, as they stand in the work tree, so nothing
 # of a local build gets in), checks it with lintian, desktop-file-validate and
-# appstreamcli, and prints the package's path as its last line.
+# appstreamcli, and prints the package's path as its last line. The .changes
+# and .buildinfo files of the build (and the debug symbols' package they
+# name) are left beside it.
 #   KESTOVA_PACKAGE_DIR   where the package is put (default build-package)
 #   KESTOVA_JOBS          parallel compile jobs (default: the number of cores)
 # debhelper builds it: dh_shlibdeps, stripping, the changelog, the copyright
@@ -12,7 +14,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source=$PWD
 
-packages=(build-essential debhelper dpkg-dev cmake qt6-base-dev libgl-dev libjpeg-dev libxcb1-dev git lintian
+packages=(build-essential debhelper dpkg-dev cmake qt6-base-dev libgl-dev libjpeg-dev libxcb1-dev libcap-dev git lintian
           desktop-file-utils appstream)
 scripts/install-packages.sh package "${packages[@]}" >&2
 
@@ -43,7 +45,10 @@ fi
 arch=$(dpkg-architecture -qDEB_HOST_ARCH)
 deb=$out/kestova_${version}_$arch.deb
 cp "$stage/kestova_${version}_$arch.deb" "$deb"
-for extra in "$stage"/kestova-dbgsym_*; do [[ -e $extra ]] && cp "$extra" "$out/"; done
+for extra in "$stage"/kestova-dbgsym_* "$stage/kestova_${version}_$arch.changes" \
+             "$stage/kestova_${version}_$arch.buildinfo"; do
+  [[ -e $extra ]] && cp "$extra" "$out/"
+done
 
 # The checks: no lintian error, a valid desktop entry and AppStream file, the
 # program where the menu entry looks for it.

@@ -5,10 +5,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# Build: the compiler, Qt 6, libxcb, libjpeg. Tests: GoogleTest, the reference JPEG
+# Build: the compiler, Qt 6, libxcb, libjpeg, libcap. Tests: GoogleTest, the reference JPEG
 # encoder (cjpeg), fonts for the offscreen widget tests. Benchmarks: Google
 # Benchmark.
-packages=(cmake g++ make pkg-config qt6-base-dev libgl-dev libxcb1-dev libjpeg62-turbo-dev libgtest-dev libgmock-dev
+packages=(cmake g++ make pkg-config qt6-base-dev libgl-dev libxcb1-dev libjpeg62-turbo-dev libcap-dev libgtest-dev libgmock-dev
           libbenchmark-dev libjpeg-turbo-progs fonts-dejavu-core iproute2 util-linux python3)
 scripts/install-packages.sh setup "${packages[@]}"
 

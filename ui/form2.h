@@ -19,6 +19,8 @@
 #include <QString>
 #include <QWidget>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 
 class QAction;
@@ -36,6 +38,10 @@ class TPageControl;
 class TSpinEdit;
 class TTimer;
 class TTrayIcon;
+
+namespace kestova {
+class ProbeRunner;
+}
 
 class TForm2 : public QWidget {
     Q_OBJECT
@@ -66,8 +72,12 @@ public:
     explicit TForm2(Environment environment, QWidget* parent = nullptr);
     ~TForm2() override;
 
-    // The notes save of the exit sequence, also run when the session ends.
+    // The notes save of the exit sequence.
     void SaveNotes();
+    // The notes save when the program ends all the same (a signal, the end
+    // of the session, the display gone): a text the notes file cannot take
+    // goes to a recovered file beside it, and the error says so.
+    void SaveNotesAtEnd();
 
     // The window's state, read-only, for the start-up code and the tests.
     bool Ini() const { return ini; }
@@ -77,6 +87,8 @@ public:
     // The path the notes are saved to; another file than the notes file when
     // that file could not be loaded at start-up.
     QString NotesSavePath() const;
+    // True while the probe of a cycle waits for its answer.
+    bool ProbePending() const;
 
     // The components, in the order of the window's layout.
     TPageControl* PageControl1;
@@ -164,8 +176,11 @@ private:
     // Alt while a button has the focus.
     bool DialogChar(QChar letter);
 
-    // The core's operations, with what the window supplies to them.
-    kestova::ProbeResult QueryPingStatus(const QString& host);
+    // The core's operations, with what the window supplies to them. The
+    // probe runs on a worker thread; `answered` runs on the window's thread.
+    void QueryPingStatus(const QString& host, std::function<void(const kestova::ProbeResult&)> answered);
+    // The cycle's second half, once the probe of `host` has answered.
+    void TraceAndLog(const QString& host, const kestova::ProbeResult& result);
     void AppendLogEntry(int32_t responseTime);
     void LoadDayChart(const QDateTime& date);
     void Trace(const QString& line);
@@ -174,6 +189,8 @@ private:
 
     // The notes file (form2_notes_page.cpp).
     void LoadNotes();
+    // A file beside the notes file that no earlier recovery wrote.
+    QString RecoveredNotesPath() const;
 
     // The session manager asks before log-off or shutdown.
     void CommitDataRequest(QSessionManager& manager);
@@ -188,10 +205,11 @@ private:
     // The day the chart holds: the day of its last load. The picture export
     // names its file after it.
     QDate chartDay_;
-    // True while a probe cycle runs, so a tick or click handled by a nested
-    // event loop inside the cycle (the probe's own wait) does not start a
-    // second one.
-    bool cycleRunning_ = false;
+    // The probe of the cycle under way, off the window's thread.
+    std::unique_ptr<kestova::ProbeRunner> probe_;
+    // A tick fell due while the probe was pending: one cycle runs as soon as
+    // it has answered.
+    bool tickDue_ = false;
     // Set by the exit sequence just before it asks the application to quit,
     // so the window's closing at quit is not taken for a close request.
     bool quitting_ = false;

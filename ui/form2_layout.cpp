@@ -11,6 +11,8 @@
 #include "ui/page_control.h"
 #include "ui/plain_line_breaks.h"
 #include "ui/tray_icon.h"
+#include "ui/undo_maximise.h"
+#include "ui/unmatched_accelerators.h"
 
 #include <QAction>
 #include <QIcon>
@@ -92,6 +94,8 @@ void TForm2::BuildWindow() {
     // Resizable, with the system menu, minimise and close, but no maximise.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    // A maximise that a window manager offers all the same is taken back.
+    new UndoMaximise(this);
     setWindowIcon(QIcon(QStringLiteral(":/kestova.png")));
     SubstituteMissingFaces();
     setFont(WindowFont());
@@ -124,6 +128,9 @@ void TForm2::BuildWindow() {
     // to Tahoma runs wider, the caption grows instead of being cut off.
     for (QLabel* label : {Label1, Label2, Label3, Label5})
         label->resize(std::max(label->width(), label->sizeHint().width()), label->height());
+
+    // An Alt+letter that matches no accelerator of the page shown types nothing.
+    UnmatchedAccelerators::WatchTextFields(this);
 
     Timer1 = new TTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));

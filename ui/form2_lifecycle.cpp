@@ -3,6 +3,7 @@
 // single way out through the tray menu's "&Close".
 
 #include "core/day_log.h"
+#include "core/probe_runner.h"
 #include "platform/widgets/spin_edit.h"
 #include "platform/widgets/timer.h"
 #include "ui/error_box.h"
@@ -19,7 +20,8 @@
 TForm2::TForm2(Environment environment, QWidget* parent)
     : QWidget(parent),
       environment_(std::move(environment)),
-      separators_(kestova::SeparatorsOf(QLocale::system())) {
+      separators_(kestova::SeparatorsOf(QLocale::system())),
+      probe_(std::make_unique<kestova::ProbeRunner>(environment_.CreateLocator)) {
     // Every error box from here on belongs to this window.
     kestova::SetErrorBoxOwner(this);
     BuildWindow();
@@ -133,6 +135,11 @@ void TForm2::Close1Click(QObject* /*Sender*/) {
     Timer1->SetEnabled(false);
     ActionGrabarGraficoExecute(ActionGrabarGrafico);
     SaveNotes();
+    // A probe still pending is never logged: its line would come after the
+    // picture and the notes. The end of the process waits for it at most
+    // until its own time-out.
+    probe_->Abandon();
+    tickDue_ = false;
     QMetaObject::invokeMethod(
         qApp,
         [this] {

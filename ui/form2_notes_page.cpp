@@ -3,6 +3,7 @@
 
 #include "core/errors.h"
 #include "core/notes_file.h"
+#include "ui/error_box.h"
 #include "ui/form2.h"
 #include "ui/notes_field.h"
 
@@ -46,8 +47,13 @@ QString TForm2::NotesSavePath() const {
     const QString path = kestova::NotesFilePath(environment_.ExecutablePath);
     if (!notesLoadFailed_) return path;
     if (!lastSavePath_.isEmpty()) return lastSavePath_;
-    // What was typed on the page since start-up goes to a file of its own,
-    // never over an earlier one.
+    return RecoveredNotesPath();
+}
+
+QString TForm2::RecoveredNotesPath() const {
+    // What was typed on the page goes to a file of its own, never over an
+    // earlier one.
+    const QString path = kestova::NotesFilePath(environment_.ExecutablePath);
     const QString recovered = path + QStringLiteral(".recovered");
     if (!QFileInfo::exists(recovered)) return recovered;
     return path + QLatin1Char('.') + environment_.Clock->Now().toString(QStringLiteral("yyyyMMdd-HHmmss")) +
@@ -64,4 +70,33 @@ void TForm2::SaveNotes() {
     kestova::SaveNotesFile(path, text, notesEncoding_);
     lastSavePath_ = path;
     lastSavedNotes_ = text;
+}
+
+void TForm2::SaveNotesAtEnd() {
+    try {
+        SaveNotes();
+        return;
+    } catch (const kestova::Exception& error) {
+        // The program ends whatever the answer: what cannot go to the notes
+        // file goes beside it, and the message says where.
+        const QString recovered = RecoveredNotesPath();
+        QString message = kestova::ErrorBoxText(error.Message()) + QLatin1Char(' ');
+        try {
+            const QString text = NotesText();
+            try {
+                kestova::SaveNotesFile(recovered, text, notesEncoding_);
+            } catch (const kestova::EEncodingError&) {
+                // A character the notes file's encoding cannot hold: this
+                // file is read by hand, and UTF-8 holds every one.
+                kestova::SaveNotesFile(recovered, text, kestova::TextEncoding::Utf8);
+            }
+            lastSavePath_ = recovered;
+            lastSavedNotes_ = text;
+            message += QStringLiteral("The notes were saved to \"%1\" instead").arg(recovered);
+        } catch (const kestova::Exception& second) {
+            message += QStringLiteral("The notes could not be saved to \"%1\" either: %2")
+                           .arg(recovered, second.Message());
+        }
+        throw kestova::Exception(message);
+    }
 }

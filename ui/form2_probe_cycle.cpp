@@ -4,31 +4,16 @@
 
 #include "core/day_log.h"
 #include "core/errors.h"
-#include "core/ping_probe.h"
+#include "core/probe_runner.h"
 #include "platform/widgets/spin_edit.h"
 #include "platform/widgets/timer.h"
+#include "ui/error_box.h"
 #include "ui/form2.h"
 
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <limits>
-
-namespace {
-
-// Clears a flag when the scope ends, however it ends.
-class FlagScope {
-public:
-    explicit FlagScope(bool& flag) : flag_(flag) { flag_ = true; }
-    ~FlagScope() { flag_ = false; }
-    FlagScope(const FlagScope&) = delete;
-    FlagScope& operator=(const FlagScope&) = delete;
-
-private:
-    bool& flag_;
-};
-
-}  // namespace
 
 // The timer's period for an interval in seconds. The field clamps into
 // 1..3600 only when it is left, so while it has the focus it can hold any
@@ -43,22 +28,37 @@ uint32_t TForm2::IntervalPeriod(int seconds) {
 }
 
 void TForm2::Timer1Timer(QObject* /*Sender*/) {
+    // Ticks that fall due while the probe is pending are kept as one: that
+    // cycle runs as soon as the probe has answered.
+    if (probe_->Pending()) {
+        tickDue_ = true;
+        return;
+    }
     Button1Click(nullptr);
 }
 
 void TForm2::Button1Click(QObject* /*Sender*/) {
-    // The probe waits for its answer in an event loop nested inside this
-    // cycle, as error boxes and the tray menu wait in theirs, so the window
-    // stays live. A tick or a "Ping Test" click handled meanwhile is skipped:
-    // one cycle at a time, and the timer goes on. An end of the program
-    // meanwhile ("&Close", a signal) runs its steps at once; the probe still
-    // waits out its answer, two seconds at most, and this cycle traces and
-    // logs it before the program ends.
-    if (cycleRunning_) return;
-    FlagScope running(cycleRunning_);
+    // One cycle at a time: while the probe is pending, a click starts none.
+    if (probe_->Pending()) return;
+    // The cycle's first half reads the host; the probe then waits for the
+    // service on its own thread, and the window's thread goes on serving
+    // ticks, input, menus and error boxes. The second half runs when the
+    // answer comes, in whichever of those loops the thread is then.
+    const QString host = edtHost->text();
+    QueryPingStatus(host, [this, host](const kestova::ProbeResult& result) {
+        kestova::Guarded([&] { TraceAndLog(host, result); });
+        if (!tickDue_) return;
+        tickDue_ = false;
+        // The tick kept meanwhile; a timer stopped since (the exit sequence)
+        // owes none.
+        if (Timer1->IsArmed()) kestova::Guarded([this] { Timer1Timer(Timer1); });
+    });
+}
+
+void TForm2::TraceAndLog(const QString& host, const kestova::ProbeResult& result) {
     try {
-        const kestova::ProbeResult result = QueryPingStatus(edtHost->text());
-        Trace(QStringLiteral("Host: ") + edtHost->text());
+        // The host that was probed, whatever the field holds by now.
+        Trace(QStringLiteral("Host: ") + host);
         Trace(QStringLiteral("  RespTime: ") + QString::number(result.ResponseTime));
         Trace(QStringLiteral("  StatusCode: ") + QString::number(result.StatusCode));
         AppendLogEntry(result.ResponseTime);
@@ -76,8 +76,12 @@ void TForm2::edtIntervaloChange(QObject* /*Sender*/) {
     Timer1->SetEnabled(true);
 }
 
-kestova::ProbeResult TForm2::QueryPingStatus(const QString& host) {
-    return kestova::QueryPingStatus(environment_.CreateLocator, host);
+void TForm2::QueryPingStatus(const QString& host, std::function<void(const kestova::ProbeResult&)> answered) {
+    probe_->Start(host, std::move(answered));
+}
+
+bool TForm2::ProbePending() const {
+    return probe_->Pending();
 }
 
 void TForm2::AppendLogEntry(int32_t responseTime) {

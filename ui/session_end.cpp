@@ -10,7 +10,11 @@
 #include <unistd.h>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <thread>
+#include <utility>
 
 namespace {
 
@@ -19,6 +23,10 @@ constexpr int kWatchedSignals[] = {SIGTERM, SIGHUP, SIGINT};
 // The self-pipe: the handler writes to [0], the event loop reads [1].
 int selfPipe[2] = {-1, -1};
 struct sigaction previousActions[std::size(kWatchedSignals)];
+
+// The watcher that exit() reaches, and the thread it lives on.
+SessionEndWatcher* exitWatcher = nullptr;
+std::thread::id exitWatcherThread;
 
 // Async-signal-safe: one write, errno kept for the interrupted code.
 void OnSignal(int) {
@@ -54,9 +62,19 @@ SessionEndWatcher::SessionEndWatcher(std::function<void()> onEnd, QObject* paren
     // to write but writes the same notes again.
     if (QCoreApplication* application = QCoreApplication::instance())
         connect(application, &QCoreApplication::aboutToQuit, this, &SessionEndWatcher::End);
+
+    // Qt's display connection ends the process with exit() when the display
+    // goes away: no loop runs any more, only exit's handlers. One handler for
+    // the process's life, since none can be taken back.
+    static const bool registered = std::atexit(&SessionEndWatcher::ProcessExiting) == 0;
+    if (registered) {
+        exitWatcher = this;
+        exitWatcherThread = std::this_thread::get_id();
+    }
 }
 
 SessionEndWatcher::~SessionEndWatcher() {
+    if (exitWatcher == this) exitWatcher = nullptr;
     if (!notifier_) return;
     for (std::size_t i = 0; i < std::size(kWatchedSignals); ++i)
         sigaction(kWatchedSignals[i], &previousActions[i], nullptr);
@@ -87,4 +105,23 @@ void SessionEndWatcher::End() {
     // once the box is closed, or at once with the next signal, which leaves
     // the box's loop too.
     kestova::Guarded(onEnd_);
+}
+
+void SessionEndWatcher::ProcessExiting() {
+    SessionEndWatcher* watcher = std::exchange(exitWatcher, nullptr);
+    // exit() from another thread would race the user-interface thread, which
+    // still runs; the watcher's thread is where onEnd may run.
+    if (!watcher || std::this_thread::get_id() != exitWatcherThread) return;
+    if (watcher->ended_ || !watcher->onEnd_) return;
+    watcher->ended_ = true;
+    // No box: the display may be gone, and nobody would close it.
+    try {
+        watcher->onEnd_();
+    } catch (const kestova::Exception& error) {
+        std::fprintf(stderr, "kestova: %s\n", error.what());
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "kestova: %s\n", error.what());
+    } catch (...) {
+        std::fprintf(stderr, "kestova: unknown error at exit\n");
+    }
 }

@@ -6,6 +6,11 @@
 // application quits with exit code 0. A handler that fails shows the error
 // box; the process ends all the same once the box is closed (a second signal
 // ends it at once).
+//
+// A process that ends through exit() while the watcher lives (Qt's display
+// connection does so when the display goes away) runs the handler too, once,
+// if nothing ran it before; it must then touch no window or display, and a
+// failure goes to standard error, since no box can show.
 
 #include <QObject>
 #include <functional>
@@ -19,6 +24,7 @@ public:
     ~SessionEndWatcher() override;
 
 private:
+    static void ProcessExiting();
     void SignalArrived();
     void End();
 

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdio>
 #include <utility>
 #include <vector>
 
@@ -65,8 +64,14 @@ struct Slice {
     }
     void Add(QPointF point) {
         // The last one of the two set is the later.
-        if (point.y() > Lowest.y()) Lowest = point, LowestFirst = false;
-        if (point.y() < Highest.y()) Highest = point, LowestFirst = true;
+        if (point.y() > Lowest.y()) {
+            Lowest = point;
+            LowestFirst = false;
+        }
+        if (point.y() < Highest.y()) {
+            Highest = point;
+            LowestFirst = true;
+        }
         Last = point;
         ++Pieces;
     }
@@ -76,8 +81,7 @@ void Keep(QPointF point, std::vector<QPointF>& polyline) {
     if (polyline.empty() || polyline.back() != point) polyline.push_back(point);
 }
 
-template <typename Source>
-std::vector<Slice> SlicesOf(const Source& points, double slicesPerUnit) {
+std::vector<Slice> SlicesOf(const DevicePoints& points, double slicesPerUnit) {
     const qsizetype n = points.size();
     std::vector<Slice> slices;
     slices.reserve(static_cast<size_t>(n / 4 + 16));
@@ -111,7 +115,9 @@ std::vector<Slice> SlicesOf(const Source& points, double slicesPerUnit) {
             addPiece(end);
         else
             AddPieces(segment, 6, addPiece);
-        before = start, start = end, end = after;
+        before = start;
+        start = end;
+        end = after;
     }
     slices.push_back(slice);
     return slices;
@@ -145,10 +151,11 @@ Column ColumnOf(const Slice* begin, const Slice* end, double slicesPerUnit) {
         return column;
     for (qsizetype i = 0; i < count; ++i) {
         if (begin[i].Pieces < 2) return column;
-        tops[static_cast<size_t>(i)] = begin[i].Highest.y(),
+        tops[static_cast<size_t>(i)] = begin[i].Highest.y();
         bottoms[static_cast<size_t>(i)] = begin[i].Lowest.y();
     }
-    std::sort(tops.begin(), tops.begin() + count), std::sort(bottoms.begin(), bottoms.begin() + count);
+    std::sort(tops.begin(), tops.begin() + count);
+    std::sort(bottoms.begin(), bottoms.begin() + count);
     column.Top = static_cast<int>(std::ceil(tops[static_cast<size_t>(count - 1 - kSlicesBesideCover)]));
     column.Bottom = std::max(column.Top, static_cast<int>(std::floor(bottoms[kSlicesBesideCover])));
     return column;
@@ -163,15 +170,6 @@ std::vector<Column> ColumnsOf(const std::vector<Slice>& slices, double slicesPer
         columns.push_back(ColumnOf(begin, end, slicesPerUnit));
     }
     return columns;
-}
-
-template <typename Source>
-QVector<QPointF> PolylineOf(const Source& points, double slicesPerUnit) {
-    const std::vector<Slice> slices = SlicesOf(points, slicesPerUnit);
-    std::vector<QPointF> polyline;
-    polyline.reserve(slices.size() * 4);
-    for (const Slice& slice : slices) AppendSlice(slice, polyline);
-    return QVector<QPointF>(polyline.begin(), polyline.end());
 }
 
 // Adds the course from `from` to `to` but for its part between the heights
@@ -199,8 +197,7 @@ void AddOutside(ReducedCurve& curve, QPointF from, QPointF to, double top, doubl
     if (down ? to.y() > bottom : to.y() < top) lineTo(at(down ? bottom : top), to);
 }
 
-template <typename Source>
-ReducedCurve CurveOf(const Source& points, double slicesPerUnit) {
+ReducedCurve CurveOf(const DevicePoints& points, double slicesPerUnit) {
     const std::vector<Slice> slices = SlicesOf(points, slicesPerUnit);
     const std::vector<Column> columns = ColumnsOf(slices, slicesPerUnit);
     ReducedCurve curve;
@@ -222,7 +219,8 @@ ReducedCurve CurveOf(const Source& points, double slicesPerUnit) {
                 top = bottom = 0;
                 break;
             }
-            top = std::max(top, columns[j].Top), bottom = std::min(bottom, columns[j].Bottom);
+            top = std::max(top, columns[j].Top);
+            bottom = std::min(bottom, columns[j].Bottom);
         }
         course.clear();
         for (const Slice* slice = column.Begin; slice != column.End; ++slice) AppendSlice(*slice, course);
@@ -236,20 +234,6 @@ ReducedCurve CurveOf(const Source& points, double slicesPerUnit) {
 }
 
 }  // namespace
-
-QVector<QPointF> ReducedCurvePolyline(const QVector<QPointF>& points, double slicesPerUnit) {
-    if (points.size() < 2) return points;
-    return PolylineOf(points, slicesPerUnit);
-}
-
-QVector<QPointF> ReducedCurvePolyline(const DevicePoints& points, double slicesPerUnit) {
-    if (points.size() < 2) {
-        QVector<QPointF> polyline;
-        if (points.size() == 1) polyline.append(points[0]);
-        return polyline;
-    }
-    return PolylineOf(points, slicesPerUnit);
-}
 
 ReducedCurve ReduceCurve(const DevicePoints& points, double slicesPerUnit) {
     if (points.size() < 2) return {};

@@ -44,21 +44,20 @@ struct DevicePoints {
     }
 };
 
-// The polyline through each slice's first, lowest, highest and last point of
-// the curve (see CardinalSpline), the lowest and the highest in their order,
-// each slice 1 / slicesPerUnit wide. A piece belongs to the slice it starts
-// in; consecutive equal points are kept once. Points must ascend in x; fewer
-// than two give the points themselves.
-QVector<QPointF> ReducedCurvePolyline(const QVector<QPointF>& points, double slicesPerUnit);
-QVector<QPointF> ReducedCurvePolyline(const DevicePoints& points, double slicesPerUnit);
-
-// The reduced polyline drawn as it shows: whole rows of a column that the
-// slices there and on either side all run across are left to Covered, one
+// The curve (see CardinalSpline) reduced to the polyline through each
+// slice's first, lowest, highest and last point, the lowest and the highest
+// in their order, each slice 1 / slicesPerUnit wide. A piece belongs to the
+// slice it starts in; consecutive equal points are kept once. Points must
+// ascend in x; fewer than two give an empty curve.
+//
+// It is drawn as it shows: the whole rows of a column that at least half of
+// its slices run across (see kSlicesBesideCover) are left to Covered, one
 // pixel wide rectangles to fill with the line's colour after both strokes,
-// and the strokes break off where they would cross them. Points holds the
-// polylines one after another, Starts where each begins. The picture is
-// that of the whole polyline stroked twice, at a fraction of the cost on a
-// day whose every column the curve runs up and down.
+// and the strokes break off where they would cross rows covered in their own
+// column and in the columns on either side. Points holds the polylines one
+// after another, Starts where each begins. The picture is that of the whole
+// polyline stroked twice, at a fraction of the cost on a day whose every
+// column the curve runs up and down.
 struct ReducedCurve {
     QVector<QPointF> Points;
     QVector<int> Starts;

@@ -3,14 +3,24 @@
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
-#include <QLockFile>
 #include <QThread>
 #include <QTimer>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
 namespace {
+
+using namespace std::chrono_literals;
 
 // One line each way: the request, and the answer once the window is back.
 constexpr char kRequest[] = "restore\n";
@@ -19,20 +29,25 @@ constexpr char kAnswer[] = "restored\n";
 constexpr int kRequestTimeMs = 5000;
 // Between two tries while the running copy is still starting.
 constexpr unsigned long kRetryPauseMs = 50;
+// The holder listens right after it takes the lock, before anything else, so
+// a holder with no socket of that name after this long listens elsewhere
+// (another user's runtime folder) or not at all.
+constexpr std::chrono::milliseconds kNoServerTime = 2s;
+
+QString SystemError(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
 
 }  // namespace
 
 SingleInstance::SingleInstance(QString filesFolder, QString runtimeFolder, QObject* parent)
     : QObject(parent),
       filesFolder_(std::move(filesFolder)),
-      socketPath_(SocketPath(runtimeFolder, filesFolder_)),
-      lock_(std::make_unique<QLockFile>(QDir(filesFolder_).filePath(kLockName))) {
-    // A lock is stale only when its process is gone, never by its age: the
-    // program runs for months.
-    lock_->setStaleLockTime(0);
-}
+      socketPath_(SocketPath(runtimeFolder, filesFolder_)) {}
 
-SingleInstance::~SingleInstance() = default;
+SingleInstance::~SingleInstance() {
+    if (folderLock_ >= 0) ::close(folderLock_);
+}
 
 QString SingleInstance::SocketPath(const QString& runtimeFolder, const QString& filesFolder) {
     const QFileInfo folder(filesFolder);
@@ -44,43 +59,76 @@ QString SingleInstance::SocketPath(const QString& runtimeFolder, const QString& 
 
 SingleInstance::Outcome SingleInstance::Start(std::chrono::milliseconds answerTime) {
     const QDeadlineTimer deadline(answerTime);
+    const QDeadlineTimer noServerDeadline(std::min(answerTime, kNoServerTime));
     for (;;) {
-        if (lock_->tryLock(0)) {
-            Listen();
-            return Outcome::First;
-        }
-        if (lock_->error() != QLockFile::LockFailedError) {
-            problem_ =
-                QStringLiteral(
-                    "cannot take the lock %1 (%2); running without the guard against a second copy")
-                    .arg(QDir(filesFolder_).filePath(kLockName), lock_->error() == QLockFile::PermissionError
-                                                                     ? QStringLiteral("permission denied")
-                                                                     : QStringLiteral("unknown error"));
-            return Outcome::Unguarded;
+        switch (TryLock()) {
+            case Locked::Taken:
+                Listen();
+                return Outcome::First;
+            case Locked::Failed:
+                return Outcome::Unguarded;
+            case Locked::Held:
+                break;
         }
         // The holder may still be starting (not listening yet), or may just
         // have ended (the lock is free at the next try).
-        if (AskHolderToRestore(std::chrono::milliseconds(deadline.remainingTime())))
-            return Outcome::HandedOver;
-        if (deadline.hasExpired()) break;
+        const Asked asked = AskHolderToRestore(std::chrono::milliseconds(deadline.remainingTime()));
+        if (asked == Asked::Restored) return Outcome::HandedOver;
+        if (deadline.hasExpired() || (asked == Asked::NoServer && noServerDeadline.hasExpired())) break;
         QThread::msleep(kRetryPauseMs);
     }
-    problem_ = QStringLiteral("another copy holds %1 but did not answer at %2")
-                   .arg(QDir(filesFolder_).filePath(kLockName), socketPath_);
+    problem_ =
+        QStringLiteral("another copy runs on %1 but did not answer at %2").arg(filesFolder_, socketPath_);
     return Outcome::NoAnswer;
 }
 
-bool SingleInstance::AskHolderToRestore(std::chrono::milliseconds wait) {
+SingleInstance::Locked SingleInstance::TryLock() {
+    if (folderLock_ < 0) {
+        // Read-only is enough for flock, so a folder on a read-only file
+        // system is guarded too.
+        folderLock_ = ::open(QFile::encodeName(filesFolder_).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folderLock_ < 0) {
+            problem_ = QStringLiteral(
+                           "cannot open %1 to lock it (%2); running without the guard against a "
+                           "second copy")
+                           .arg(filesFolder_, SystemError(errno));
+            return Locked::Failed;
+        }
+    }
+    while (::flock(folderLock_, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR) continue;
+        if (errno == EWOULDBLOCK) return Locked::Held;
+        problem_ = QStringLiteral("cannot lock %1 (%2); running without the guard against a second copy")
+                       .arg(filesFolder_, SystemError(errno));
+        ::close(folderLock_);
+        folderLock_ = -1;
+        return Locked::Failed;
+    }
+    return Locked::Taken;
+}
+
+SingleInstance::Asked SingleInstance::AskHolderToRestore(std::chrono::milliseconds wait) {
     const QDeadlineTimer deadline(wait);
     QLocalSocket socket;
     socket.connectToServer(socketPath_);
-    if (!socket.waitForConnected(int(deadline.remainingTime()))) return false;
-    socket.write(kRequest);
-    if (!socket.waitForBytesWritten(int(deadline.remainingTime()))) return false;
-    while (!socket.canReadLine()) {
-        if (!socket.waitForReadyRead(int(deadline.remainingTime()))) return false;
+    if (!socket.waitForConnected(int(deadline.remainingTime()))) {
+        // No socket, nobody listening on it, or another user's: no answer
+        // will come from there.
+        switch (socket.error()) {
+            case QLocalSocket::ServerNotFoundError:
+            case QLocalSocket::ConnectionRefusedError:
+            case QLocalSocket::SocketAccessError:
+                return Asked::NoServer;
+            default:
+                return Asked::Silent;
+        }
     }
-    return socket.readLine() == kAnswer;
+    socket.write(kRequest);
+    if (!socket.waitForBytesWritten(int(deadline.remainingTime()))) return Asked::Silent;
+    while (!socket.canReadLine()) {
+        if (!socket.waitForReadyRead(int(deadline.remainingTime()))) return Asked::Silent;
+    }
+    return socket.readLine() == kAnswer ? Asked::Restored : Asked::Silent;
 }
 
 void SingleInstance::Listen() {
@@ -100,13 +148,41 @@ void SingleInstance::Listen() {
 
 void SingleInstance::Serve(QLocalSocket* socket) {
     connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-    QTimer::singleShot(kRequestTimeMs, socket, [socket] { socket->abort(); });
-    connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-        if (!socket->canReadLine()) return;
-        if (socket->readLine() == kRequest) {
-            emit RestoreRequested();
-            socket->write(kAnswer);
+    auto* idle = new QTimer(socket);
+    idle->setSingleShot(true);
+    connect(idle, &QTimer::timeout, socket, [socket] { socket->abort(); });
+    idle->start(kRequestTimeMs);
+    connect(socket, &QLocalSocket::readyRead, this, [this, socket, idle] {
+        if (!idle->isActive() || !socket->canReadLine()) return;
+        idle->stop();
+        if (socket->readLine() != kRequest) {
+            socket->disconnectFromServer();
+            return;
         }
+        if (!ready_) {
+            waiting_.append(socket);
+            return;
+        }
+        emit RestoreRequested();
+        socket->write(kAnswer);
         socket->disconnectFromServer();
     });
+}
+
+void SingleInstance::Ready() {
+    if (ready_) return;
+    ready_ = true;
+    QList<QPointer<QLocalSocket>> waiting = std::exchange(waiting_, {});
+    waiting.removeIf([](const QPointer<QLocalSocket>& socket) {
+        return !socket || socket->state() != QLocalSocket::ConnectedState;
+    });
+    // Those who gave up meanwhile were told nothing; the others get the
+    // window they asked for.
+    if (waiting.isEmpty()) return;
+    emit RestoreRequested();
+    for (const QPointer<QLocalSocket>& socket : waiting) {
+        if (!socket) continue;
+        socket->write(kAnswer);
+        socket->disconnectFromServer();
+    }
 }

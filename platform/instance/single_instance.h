@@ -1,21 +1,25 @@
 #pragma once
-// One running copy per set of files. The first start takes a lock file in
-// the files' folder and listens on a local socket in the user's runtime
-// folder, named after the files' folder. A later start of the same set finds
-// the lock held, asks the running copy through the socket to restore its
-// window, and ends: two copies would append every probe twice to the same
-// log and overwrite each other's notes. A copy whose files lie in another
-// folder takes a lock of its own and runs on its own. A lock left by a copy
-// that was killed is taken over, since its process is gone.
+// One running copy per set of files. The first start takes an exclusive
+// flock on the files' folder itself and listens on a local socket in the
+// user's runtime folder, named after the files' folder. A later start of the
+// same set finds the folder locked, asks the running copy through the socket
+// to restore its window, and ends: two copies would append every probe twice
+// to the same log and overwrite each other's notes. A copy whose files lie in
+// another folder takes a lock of its own and runs on its own.
+//
+// The kernel drops the lock with the last descriptor of the process that
+// holds it, however that process ends, so nothing is left to judge stale: no
+// process id is recorded (ids are reused, and mean nothing across PID
+// namespaces or users), and no file can be deleted from under a running copy.
 
+#include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <chrono>
-#include <memory>
 
 class QLocalServer;
 class QLocalSocket;
-class QLockFile;
 
 class SingleInstance : public QObject {
     Q_OBJECT
@@ -25,22 +29,25 @@ public:
         First,
         // The running copy restored its window: this one ends with 0.
         HandedOver,
-        // Another copy holds the lock but gave no answer in time.
+        // Another copy holds the lock but gave no answer: it listens in
+        // another runtime folder (another user), or it is stopped or stuck.
         NoAnswer,
-        // No lock could be taken (the folder cannot be written): this copy
-        // runs without the guard, and its writes will say what fails.
+        // The folder could not be locked (it cannot be opened, or its file
+        // system has no locks): this copy runs without the guard.
         Unguarded,
     };
-
-    // The lock's name in the files' folder.
-    static constexpr const char* kLockName = "kestova.lock";
 
     SingleInstance(QString filesFolder, QString runtimeFolder, QObject* parent = nullptr);
     ~SingleInstance() override;
 
     // Takes the lock or hands over to its holder, waiting at most answerTime
-    // for the holder to listen and answer.
+    // for the holder to answer.
     Outcome Start(std::chrono::milliseconds answerTime = std::chrono::seconds(10));
+
+    // The window is up: a request that came before is answered now (those
+    // that came during start-up wait, so no start is told "restored" before
+    // anything restores the window), and every later one at once.
+    void Ready();
 
     // What went wrong, for standard error: why there was no answer or no
     // lock, or why a first copy cannot be reached by later starts. Empty when
@@ -56,13 +63,20 @@ signals:
     void RestoreRequested();
 
 private:
-    bool AskHolderToRestore(std::chrono::milliseconds wait);
+    enum class Asked { Restored, NoServer, Silent };
+    enum class Locked { Taken, Held, Failed };
+
+    Locked TryLock();
+    Asked AskHolderToRestore(std::chrono::milliseconds wait);
     void Listen();
     void Serve(QLocalSocket* socket);
 
     QString filesFolder_;
     QString socketPath_;
-    std::unique_ptr<QLockFile> lock_;
+    // The folder's descriptor that holds the lock, open for the process's life.
+    int folderLock_ = -1;
     QLocalServer* server_ = nullptr;
+    bool ready_ = false;
+    QList<QPointer<QLocalSocket>> waiting_;
     QString problem_;
 };

@@ -1,13 +1,13 @@
 #pragma once
 // The resolution of a host text into addresses, bounded in time. An address
 // literal is read at once; a name goes to the system's resolver on a thread of
-// its own while the caller waits without blocking its event loop
-// (nested_wait.h). A resolver that does not answer in time costs the probe its
-// bound, never more: the lookup is left to finish on its own and its late
-// answer is dropped.
+// its own while the caller waits for it until the deadline (readable_wait.h).
+// A resolver that does not answer in time costs the probe its bound, never
+// more: the lookup is left to finish on its own and its late answer is
+// dropped.
 
 #include "platform/wbem/ip_address.h"
-#include "platform/wbem/nested_wait.h"
+#include "platform/wbem/readable_wait.h"
 
 #include <QString>
 #include <chrono>

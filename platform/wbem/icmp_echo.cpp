@@ -1,14 +1,15 @@
 #include "platform/wbem/icmp_echo.h"
 
 #include "platform/wbem/icmp_packet.h"
-#include "platform/wbem/nested_wait.h"
 #include "platform/wbem/ping_status_record.h"
+#include "platform/wbem/readable_wait.h"
 
 #include <linux/errqueue.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <QRandomGenerator>
+#include <atomic>
 #include <cerrno>
 
 namespace kestova::wbem {
@@ -123,6 +124,28 @@ std::optional<EchoResult> Examine(const IcmpSocket& socket, const EchoIdentity& 
     return EchoResult{StatusSuccess, int32_t(elapsed.count())};
 }
 
+// A socket kept across probes may hold late replies and errors of earlier
+// echoes: they go before this echo is sent, so none can pass for its answer.
+void DrainStale(const IcmpSocket& socket) {
+    uint8_t discard[576];
+    while (::recv(socket.Descriptor(), discard, sizeof discard, MSG_DONTWAIT | MSG_TRUNC) >= 0 ||
+           errno == EINTR) {
+    }
+    while (::recv(socket.Descriptor(), discard, sizeof discard, MSG_DONTWAIT | MSG_ERRQUEUE) >= 0) {
+    }
+    int error = 0;
+    socklen_t size = sizeof error;
+    ::getsockopt(socket.Descriptor(), SOL_SOCKET, SO_ERROR, &error, &size);
+}
+
+// Each echo of the process gets the next sequence number, so two echoes in a
+// row on one socket (whose identifier a datagram socket fixes) never match
+// each other's replies.
+uint16_t NextSequence() {
+    static std::atomic<uint16_t> next{uint16_t(QRandomGenerator::global()->generate())};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+
 }  // namespace
 
 EchoResult SendEcho(const IcmpSocket& socket, const IpAddress& target, uint32_t payloadSize,
@@ -131,15 +154,15 @@ EchoResult SendEcho(const IcmpSocket& socket, const IpAddress& target, uint32_t 
 
     EchoIdentity echo;
     echo.Target = target;
-    const uint32_t random = QRandomGenerator::global()->generate();
-    echo.Identifier = uint16_t(random >> 16);
-    echo.Sequence = uint16_t(random);
+    echo.Identifier = uint16_t(QRandomGenerator::global()->generate());
+    echo.Sequence = NextSequence();
 
     const std::vector<uint8_t> request =
         BuildEchoRequest(target.Family, echo.Identifier, echo.Sequence, payloadSize);
     sockaddr_storage address;
     const socklen_t addressLength = target.ToSockaddr(address);
 
+    DrainStale(socket);
     const Clock::time_point start = Clock::now();
     const Clock::time_point deadline = start + timeout;
     if (::sendto(socket.Descriptor(), request.data(), request.size(), MSG_NOSIGNAL,

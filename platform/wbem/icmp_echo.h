@@ -19,9 +19,9 @@ struct EchoResult {
     std::optional<int32_t> ResponseTime;  // whole milliseconds, on a reply only
 };
 
-// `socket` must be of the target's family. Waits until the deadline without
-// blocking the thread's event loop (nested_wait.h); traffic that is not about
-// this echo is read and ignored.
+// `socket` must be of the target's family. Blocks its thread until the reply
+// or the deadline (readable_wait.h); traffic that is not about this echo is
+// read and ignored.
 EchoResult SendEcho(const IcmpSocket& socket, const IpAddress& target, uint32_t payloadSize,
                     std::chrono::milliseconds timeout = DefaultEchoTimeout);
 

@@ -1,7 +1,10 @@
 #include "platform/wbem/icmp_socket.h"
 
+#include <linux/icmp.h>
+#include <netinet/icmp6.h>
 #include <netinet/in.h>
 #include <unistd.h>
+#include <cstdint>
 #include <utility>
 
 namespace kestova::wbem {
@@ -40,8 +43,24 @@ IcmpSocket IcmpSocket::Open(int family) {
         return IcmpSocket(descriptor, family, IcmpSocketKind::Datagram);
     }
     descriptor = ::socket(family, SOCK_RAW | flags, protocol);
-    if (descriptor >= 0) return IcmpSocket(descriptor, family, IcmpSocketKind::Raw);
-    return IcmpSocket();
+    if (descriptor < 0) return IcmpSocket();
+    // A raw socket sees every ICMP packet of the machine; the program keeps
+    // its sockets for its whole life, so it lets in only what can be about
+    // an echo: replies and the errors that quote a request.
+    if (family == AF_INET6) {
+        icmp6_filter filter;
+        ICMP6_FILTER_SETBLOCKALL(&filter);
+        for (int type : {ICMP6_ECHO_REPLY, ICMP6_DST_UNREACH, ICMP6_PACKET_TOO_BIG, ICMP6_TIME_EXCEEDED,
+                         ICMP6_PARAM_PROB})
+            ICMP6_FILTER_SETPASS(type, &filter);
+        ::setsockopt(descriptor, IPPROTO_ICMPV6, ICMP6_FILTER, &filter, sizeof filter);
+    } else {
+        icmp_filter filter{};
+        filter.data = ~uint32_t((1u << ICMP_ECHOREPLY) | (1u << ICMP_DEST_UNREACH) |
+                                (1u << ICMP_TIME_EXCEEDED) | (1u << ICMP_PARAMETERPROB));
+        ::setsockopt(descriptor, SOL_RAW, ICMP_FILTER, &filter, sizeof filter);
+    }
+    return IcmpSocket(descriptor, family, IcmpSocketKind::Raw);
 }
 
 }  // namespace kestova::wbem

@@ -4,9 +4,9 @@
 
 namespace kestova {
 
-SWbemLocatorFactory LocalWbemLocator() {
-    return [](std::unique_ptr<ISWbemLocator>& locator) -> HRESULT {
-        locator = std::make_unique<wbem::LocalLocator>();
+SWbemLocatorFactory LocalWbemLocator(std::shared_ptr<wbem::IcmpSocketPool> sockets) {
+    return [sockets](std::unique_ptr<ISWbemLocator>& locator) -> HRESULT {
+        locator = std::make_unique<wbem::LocalLocator>(sockets);
         return S_OK;
     };
 }

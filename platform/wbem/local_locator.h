@@ -4,10 +4,18 @@
 
 #include "core/wbem_interfaces.h"
 
+#include <memory>
+
 namespace kestova {
 
-// Creates locators of the local service. Connecting fails when no ICMP socket
+namespace wbem {
+class IcmpSocketPool;
+}
+
+// Creates locators of the local service whose connections ping through
+// `sockets`, the program's sockets opened at start; without them, each
+// connection opens sockets of its own. Connecting fails when no ICMP socket
 // can be had (neither a ping socket nor a raw one).
-SWbemLocatorFactory LocalWbemLocator();
+SWbemLocatorFactory LocalWbemLocator(std::shared_ptr<wbem::IcmpSocketPool> sockets = nullptr);
 
 }  // namespace kestova

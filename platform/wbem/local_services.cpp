@@ -26,7 +26,7 @@ PingOutcome Ping(const LocalServices& services, const PingStatusQuery& query) {
     const IpAddress& target = ChooseAddress(addresses, services);
     outcome.Resolved = true;
     outcome.ProtocolAddress = target.ToText();
-    const EchoResult echo = SendEcho(services.SocketFor(target.Family), target, query.BufferSize);
+    const EchoResult echo = services.Sockets().SendEcho(target, query.BufferSize);
     outcome.StatusCode = echo.StatusCode;
     outcome.ResponseTime = echo.ResponseTime;
     return outcome;
@@ -73,10 +73,9 @@ HRESULT LocalLocator::ConnectServer(const QString& server, const QString& nameSp
         return WBEM_E_ACCESS_DENIED;
     if (!nameSpace.isEmpty() && nameSpace.compare(u"root\\cimv2", Qt::CaseInsensitive) != 0)
         return WBEM_E_INVALID_NAMESPACE;
-    IcmpSocket ipv4 = IcmpSocket::Open(AF_INET);
-    IcmpSocket ipv6 = IcmpSocket::Open(AF_INET6);
-    if (!ipv4.IsOpen() && !ipv6.IsOpen()) return WBEM_E_ACCESS_DENIED;
-    services = std::make_unique<LocalServices>(std::move(ipv4), std::move(ipv6));
+    std::shared_ptr<IcmpSocketPool> sockets = sockets_ ? sockets_ : IcmpSocketPool::Open();
+    if (sockets->Empty()) return WBEM_E_ACCESS_DENIED;
+    services = std::make_unique<LocalServices>(std::move(sockets));
     return S_OK;
 }
 

@@ -3,7 +3,7 @@
 // set, its enumerator and the ping-status object.
 
 #include "core/wbem_interfaces.h"
-#include "platform/wbem/icmp_socket.h"
+#include "platform/wbem/icmp_socket_pool.h"
 
 #include <QString>
 #include <memory>
@@ -43,25 +43,31 @@ private:
     QString objectText_;
 };
 
-// A connection: the ICMP sockets it could open, one per family.
+// A connection: the ICMP sockets it pings through, one per family.
 class LocalServices : public ISWbemServices {
 public:
-    LocalServices(IcmpSocket ipv4, IcmpSocket ipv6) : ipv4_(std::move(ipv4)), ipv6_(std::move(ipv6)) {}
+    explicit LocalServices(std::shared_ptr<IcmpSocketPool> sockets) : sockets_(std::move(sockets)) {}
     HRESULT ExecQuery(const QString& query, const QString& language, int32_t flags,
                       std::unique_ptr<ISWbemObjectSet>& result) override;
 
-    const IcmpSocket& SocketFor(int family) const { return family == AF_INET6 ? ipv6_ : ipv4_; }
+    IcmpSocketPool& Sockets() const { return *sockets_; }
+    const IcmpSocket& SocketFor(int family) const { return sockets_->SocketFor(family); }
 
 private:
-    IcmpSocket ipv4_;
-    IcmpSocket ipv6_;
+    std::shared_ptr<IcmpSocketPool> sockets_;
 };
 
+// Connects through the sockets the program opened at start or, without
+// them, through sockets opened for each connection.
 class LocalLocator : public ISWbemLocator {
 public:
+    explicit LocalLocator(std::shared_ptr<IcmpSocketPool> sockets = nullptr) : sockets_(std::move(sockets)) {}
     HRESULT ConnectServer(const QString& server, const QString& nameSpace, const QString& user,
                           const QString& password, const QString& locale, const QString& authority,
                           int32_t securityFlags, std::unique_ptr<ISWbemServices>& services) override;
+
+private:
+    std::shared_ptr<IcmpSocketPool> sockets_;
 };
 
 }  // namespace kestova::wbem

@@ -161,8 +161,8 @@ TEST_F(DayLog, EveryKindOfStartingFileEndsAsTheRewriteWouldWriteIt) {
         {"invalid UTF-8 kept, clean", "caf\xE9\r\n", "caf\xE9\r\n" + line, true},
         {"invalid UTF-8 kept, LF only", "caf\xE9\n", "caf\xE9\r\n" + line, false},
         {"only a break", "\n", "\r\n" + line, false},
-        // The scan takes sixteen bytes at a time: breaks on and across the
-        // block edges (a CR as byte 16, its LF as byte 17).
+        // The searches of the clean check may step in blocks of 16 bytes:
+        // breaks on and across a block edge (a CR as byte 16, its LF as 17).
         {"clean, CR LF across a block edge", "0123456789abcde\r\n0123456789abc\r\n",
          "0123456789abcde\r\n0123456789abc\r\n" + line, true},
         {"lone CR at a block edge", "0123456789abcde\rx123456789abcdef\r\n",

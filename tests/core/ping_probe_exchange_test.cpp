@@ -3,17 +3,18 @@
 
 #include "core/ping_probe.h"
 #include "core/ping_text.h"
-#include "tests/support/probe_fake_service.h"
+#include "tests/support/stand_in_service.h"
 
 #include <gtest/gtest.h>
 
 namespace kestova {
 namespace {
 
-using test::FakeService;
+using test::StandInService;
 
 TEST(PingExchange, ReadsTheRecordOfTheQueryItSent) {
-    FakeService service;
+    StandInService service;
+    service.Objects = {StandInService::Record(12, 0)};
     EXPECT_EQ(QueryPingStatus(service.Factory(), QStringLiteral("host\"1")), (ProbeResult{12, 0}));
     EXPECT_EQ(service.Server, ".");
     EXPECT_EQ(service.NameSpace, "root\\cimv2");
@@ -24,7 +25,7 @@ TEST(PingExchange, ReadsTheRecordOfTheQueryItSent) {
 }
 
 TEST(PingExchange, ReadsOnlyTheFirstOfSeveralObjects) {
-    FakeService service;
+    StandInService service;
     service.Objects = {QStringLiteral("\tResponseTime = 1;\n\tStatusCode = 0;"),
                        QStringLiteral("\tResponseTime = 2;\n\tStatusCode = 11010;")};
     EXPECT_EQ(QueryPingStatus(service.Factory(), QStringLiteral("h")), (ProbeResult{1, 0}));
@@ -34,14 +35,14 @@ TEST(PingExchange, ReadsOnlyTheFirstOfSeveralObjects) {
 }
 
 TEST(PingExchange, AnEmptyResultGivesNoValues) {
-    FakeService service;
+    StandInService service;
     service.Objects.clear();
     EXPECT_EQ(QueryPingStatus(service.Factory(), QStringLiteral("h")), ProbeResult{});
     EXPECT_EQ(service.Alive, 0);
 }
 
 TEST(PingExchange, AMissingOrMalformedValueIsMinusOneAlone) {
-    FakeService service;
+    StandInService service;
     service.Objects = {QStringLiteral(
         "instance of Win32_PingStatus\r\n{\r\n\tStatusCode = 11003 ;\r\n\tResponseTime = 7;\r\n};")};
     EXPECT_EQ(QueryPingStatus(service.Factory(), QStringLiteral("h")), (ProbeResult{7, -1}));
@@ -51,12 +52,12 @@ TEST(PingExchange, WithoutAFactoryGivesNoValues) {
     EXPECT_EQ(QueryPingStatus(SWbemLocatorFactory(), QStringLiteral("h")), ProbeResult{});
 }
 
-using FailureCase = std::tuple<FakeService::Step, FakeService::Failure>;
+using FailureCase = std::tuple<StandInService::Step, StandInService::Failure>;
 
 class PingExchangeFailure : public ::testing::TestWithParam<FailureCase> {};
 
 TEST_P(PingExchangeFailure, EndsSilentlyWithNoValuesAndReleasesEverything) {
-    FakeService service;
+    StandInService service;
     service.FailingStep = std::get<0>(GetParam());
     service.Kind = std::get<1>(GetParam());
     ProbeResult result{5, 5};
@@ -67,17 +68,19 @@ TEST_P(PingExchangeFailure, EndsSilentlyWithNoValuesAndReleasesEverything) {
 
 INSTANTIATE_TEST_SUITE_P(
     EveryStep, PingExchangeFailure,
-    ::testing::Combine(::testing::Values(FakeService::Step::CreateLocator, FakeService::Step::ConnectServer,
-                                         FakeService::Step::ExecQuery, FakeService::Step::NewEnum,
-                                         FakeService::Step::Next, FakeService::Step::GetObjectText),
-                       ::testing::Values(FakeService::Failure::ErrorCode, FakeService::Failure::NullResult,
-                                         FakeService::Failure::StandardError, FakeService::Failure::Integer,
-                                         FakeService::Failure::Foreign)));
+    ::testing::Combine(
+        ::testing::Values(StandInService::Step::CreateLocator, StandInService::Step::ConnectServer,
+                          StandInService::Step::ExecQuery, StandInService::Step::NewEnum,
+                          StandInService::Step::Next, StandInService::Step::GetObjectText),
+        ::testing::Values(StandInService::Failure::ErrorCode, StandInService::Failure::NullResult,
+                          StandInService::Failure::StandardError, StandInService::Failure::Integer,
+                          StandInService::Failure::Foreign)));
 
-INSTANTIATE_TEST_SUITE_P(WrongInterface, PingExchangeFailure,
-                         ::testing::Combine(::testing::Values(FakeService::Step::EnumeratorLacksEnumVariant,
-                                                              FakeService::Step::ElementLacksObject),
-                                            ::testing::Values(FakeService::Failure::ErrorCode)));
+INSTANTIATE_TEST_SUITE_P(
+    WrongInterface, PingExchangeFailure,
+    ::testing::Combine(::testing::Values(StandInService::Step::EnumeratorLacksEnumVariant,
+                                         StandInService::Step::ElementLacksObject),
+                       ::testing::Values(StandInService::Failure::ErrorCode)));
 
 }  // namespace
 }  // namespace kestova

@@ -30,14 +30,20 @@ TEST(RegionalSeparators, FromLocales) {
         RegionalSeparators expected;
     };
     const Case cases[] = {
-        // The C locale holds no regional setting of its own ("d MMM yyyy"
-        // would give a blank): the defaults stand.
+        // The C locale's "d MMM yyyy" has only blanks between its fields:
+        // the default date separator stands.
         {QLocale::c(), {"/", ":", "."}},
         {QLocale(QLocale::Spanish, QLocale::Spain), {"/", ":", ","}},
         {QLocale(QLocale::German, QLocale::Germany), {".", ":", ","}},
         {QLocale(QLocale::Finnish, QLocale::Finland), {".", ".", ","}},
         {QLocale(QLocale::English, QLocale::UnitedStates), {"/", ":", "."}},
         {QLocale(QLocale::Dutch, QLocale::Netherlands), {"-", ":", ","}},
+        // Blanks and invisible marks separate nothing: ko_KR's "AP h:mm"
+        // gives ":", ar_EG's "d\u200F/M\u200F/yyyy" gives "/", and fr_CA's
+        // "HH 'h' mm", with nothing else left, the default.
+        {QLocale(QLocale::Korean, QLocale::SouthKorea), {".", ":", "."}},
+        {QLocale(QLocale::Arabic, QLocale::Egypt), {"/", ":", u"\u066B"_qs}},
+        {QLocale(QLocale::French, QLocale::Canada), {"-", ":", ","}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.locale.name().toStdString() + " " +

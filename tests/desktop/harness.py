@@ -19,10 +19,14 @@ import tempfile
 import time
 from typing import NamedTuple
 
-PACKAGES = ["xvfb", "openbox", "tint2", "xdotool", "x11-utils", "imagemagick", "coreutils", "iproute2",
-            "util-linux", "dbus", "haskell-status-notifier-item-utils", "haskell-gtk-sni-tray-utils"]
-COMMANDS = ["xev", "stdbuf", "Xvfb", "openbox", "tint2", "xdotool", "xwininfo", "xdpyinfo", "import", "convert", "ip",
-            "unshare", "dbus-daemon", "dbus-send", "status-notifier-watcher", "gtk-sni-tray-standalone"]
+PACKAGES = ["xvfb", "openbox", "tint2", "xdotool", "wmctrl", "x11-utils", "imagemagick", "coreutils", "iproute2",
+            "util-linux", "dbus", "locales", "haskell-status-notifier-item-utils", "haskell-gtk-sni-tray-utils"]
+COMMANDS = ["xev", "stdbuf", "Xvfb", "openbox", "tint2", "xdotool", "wmctrl", "xwininfo", "xdpyinfo", "import",
+            "convert", "ip", "unshare", "dbus-daemon", "dbus-send", "status-notifier-watcher",
+            "gtk-sni-tray-standalone", "localedef"]
+# Files of the packages that bring no command of their own: the definitions
+# localedef builds a region's locale from.
+FILES = ["/usr/share/i18n/locales/ko_KR", "/usr/share/i18n/charmaps/UTF-8.gz"]
 SKIP = 77  # ctest's SKIP_RETURN_CODE for this suite
 
 
@@ -55,7 +59,7 @@ def end_with_harness():
 
 
 def ensure_packages():
-    missing = [c for c in COMMANDS if shutil.which(c) is None]
+    missing = [c for c in COMMANDS if shutil.which(c) is None] + [f for f in FILES if not os.path.exists(f)]
     if not missing:
         return
     sudo = [] if os.geteuid() == 0 else ["sudo", "-n"]
@@ -69,7 +73,7 @@ def ensure_packages():
                                "--no-install-recommends"] + PACKAGES, check=True, **quiet)
     except (subprocess.CalledProcessError, FileNotFoundError) as error:
         raise Skip(f"cannot install the desktop packages ({error})")
-    still = [c for c in COMMANDS if shutil.which(c) is None]
+    still = [c for c in COMMANDS if shutil.which(c) is None] + [f for f in FILES if not os.path.exists(f)]
     if still:
         raise Skip(f"still missing after installing: {', '.join(still)}")
 

@@ -4,8 +4,9 @@
 // service, and the error box recording its texts instead of opening.
 
 #include "core/regional_separators.h"
+#include "tests/support/cycle_end.h"
 #include "tests/support/fake_clock.h"
-#include "tests/ui/stand_in_service.h"
+#include "tests/support/stand_in_service.h"
 #include "ui/error_box.h"
 #include "ui/form2.h"
 #include "ui/notes_field.h"
@@ -45,8 +46,11 @@ public:
         return *form_;
     }
 
-    // One probe cycle, as a tick of the probe timer runs it.
-    void Cycle() { Form().Timer1Timer(nullptr); }
+    // One probe cycle, as a tick of the probe timer runs it, to its end.
+    void Cycle() {
+        Form().Timer1Timer(nullptr);
+        WaitForCycleEnd(*form_);
+    }
 
     QString LastTraceLine() { return Form().Memo1->toPlainText().split(QLatin1Char('\n')).last(); }
     int TraceLineCount() { return Form().Memo1->document()->blockCount(); }

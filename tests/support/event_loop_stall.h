@@ -2,7 +2,8 @@
 // How long the thread's event loop went without handling anything while a
 // piece of work ran: a timer ticking every 10 ms notes the longest gap
 // between two of its ticks. A blocking call shows as a gap as long as the
-// call; a wait inside a nested event loop shows as a few milliseconds.
+// call; work handed to another thread while the loop runs shows as a few
+// milliseconds.
 
 #include <QElapsedTimer>
 #include <QTimer>

@@ -5,7 +5,7 @@
 
 #include "core/day_log.h"
 #include "tests/support/fake_clock.h"
-#include "tests/ui/stand_in_service.h"
+#include "tests/support/stand_in_service.h"
 #include "ui/error_box.h"
 #include "ui/form2.h"
 #include "ui/notes_field.h"

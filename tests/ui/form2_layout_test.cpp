@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabBar>
+#include <QWindow>
 #include <algorithm>
 
 namespace kestova::test {
@@ -213,6 +214,52 @@ TEST_F(Form2LayoutTest, FramesFontsAndScrollBars) {
     EXPECT_EQ(form.mmTODO->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     EXPECT_EQ(form.mmTODO->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     EXPECT_TRUE(form.mmTODO->tabChangesFocus());
+}
+
+// Every state the window passes through, as its own handlers hear of them.
+class StateLog : public QObject {
+public:
+    explicit StateLog(QWidget* window) : window_(window) { window->installEventFilter(this); }
+    bool Saw(Qt::WindowState state) const {
+        return std::any_of(states_.begin(), states_.end(), [&](Qt::WindowStates s) { return s & state; });
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::WindowStateChange) states_.push_back(window_->windowState());
+        return false;
+    }
+
+private:
+    QWidget* window_;
+    std::vector<Qt::WindowStates> states_;
+};
+
+// A maximise that reaches the window anyway, as a window manager's frame
+// menu or another program sends it, is taken back to the size from before;
+// a window widened by its border and a minimise stay as they are.
+TEST_F(Form2LayoutTest, AMaximiseRequestIsUndone) {
+    TForm2& form = ShownAndActive();
+    QWindow* window = form.windowHandle();
+    ASSERT_NE(window, nullptr);
+    for (const int width : {744, 844}) {
+        SCOPED_TRACE(width);
+        form.resize(width, 512);
+        Settle();
+        const StateLog log(&form);
+        window->setWindowStates(Qt::WindowMaximized);
+        EXPECT_TRUE(WaitFor([&] {
+            return log.Saw(Qt::WindowMaximized) && form.windowState() == Qt::WindowNoState &&
+                   form.size() == QSize(width, 512);
+        })) << form.width()
+            << " x " << form.height();
+    }
+
+    const StateLog log(&form);
+    window->setWindowStates(Qt::WindowMinimized);
+    EXPECT_TRUE(WaitFor([&] { return log.Saw(Qt::WindowMinimized); }));
+    QTest::qWait(50);
+    EXPECT_EQ(form.windowState(), Qt::WindowMinimized);
 }
 
 TEST_F(Form2LayoutTest, FocusOrderOfEachPage) {

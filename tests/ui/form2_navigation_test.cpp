@@ -1,6 +1,7 @@
 // Moving between the pages with the buttons and from the keyboard.
 
 #include "platform/widgets/month_calendar.h"
+#include "platform/widgets/spin_edit.h"
 #include "platform/widgets/timer.h"
 #include "tests/ui/form2_fixture.h"
 #include "ui/page_control.h"
@@ -8,6 +9,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <functional>
 
 namespace kestova::test {
 namespace {
@@ -101,6 +103,61 @@ TEST_F(Form2NavigationTest, AltAcceleratorsActOnlyForThePageShown) {
     form.mmTODO->setFocus();
     QTest::keyClick(form.mmTODO, Qt::Key_V, Qt::AltModifier);
     EXPECT_TRUE(PageBecomes(0));
+}
+
+// The letters of the other pages' accelerators and letters of none, typed
+// with Alt in each kind of text field: nothing lands in the field, and the
+// page's own accelerator still acts from there.
+TEST_F(Form2NavigationTest, AnAltLetterThatMatchesNothingTypesNothing) {
+    TForm2& form = ShownAndActive();
+    struct Field {
+        int page;
+        QWidget* widget;
+        std::function<QString()> text;
+    };
+    const Field fields[] = {
+        {1, form.edtHost, [&] { return form.edtHost->text(); }},
+        {1, form.edtIntervalo, [&] { return form.edtIntervalo->Text(); }},
+        {1, form.edtReintentos, [&] { return form.edtReintentos->Text(); }},
+        {2, form.mmTODO, [&] { return form.NotesText(); }},
+    };
+    for (const Field& field : fields) {
+        SCOPED_TRACE(field.widget->objectName().toStdString());
+        form.PageControl1->SetActivePageIndex(field.page);
+        field.widget->setFocus();
+        const QString before = field.text();
+        for (Qt::Key letter : {Qt::Key_R, Qt::Key_X, Qt::Key_G, Qt::Key_C, Qt::Key_Q})
+            QTest::keyClick(field.widget, letter, Qt::AltModifier);
+        QTest::keyClick(field.widget, Qt::Key_R, Qt::AltModifier | Qt::ShiftModifier);
+        QTest::qWait(200);
+        EXPECT_EQ(Page(), field.page);
+        EXPECT_EQ(field.text(), before);
+        QTest::keyClick(field.widget, Qt::Key_V, Qt::AltModifier);
+        EXPECT_TRUE(PageBecomes(0));
+    }
+    EXPECT_EQ(form.edtHost->text(), "192.168.1.1");
+    EXPECT_EQ(form.NotesText(), "\r\n");
+}
+
+// AltGr types the characters of the keyboard's third level: on X11 it comes
+// as the group switch, on Windows-like set-ups as Ctrl+Alt.
+TEST_F(Form2NavigationTest, AltGrStillTypesItsCharacters) {
+    TForm2& form = ShownAndActive();
+    form.PageControl1->SetActivePageIndex(1);
+    form.edtHost->setFocus();
+    form.edtHost->end(false);
+    QTest::sendKeyEvent(QTest::Click, form.edtHost, Qt::Key_Q, QStringLiteral("@"), Qt::GroupSwitchModifier);
+    QTest::sendKeyEvent(QTest::Click, form.edtHost, Qt::Key_E, QStringLiteral("€"),
+                        Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(form.edtHost->text(), "192.168.1.1@€");
+
+    form.PageControl1->SetActivePageIndex(2);
+    form.mmTODO->setFocus();
+    QTest::sendKeyEvent(QTest::Click, form.mmTODO, Qt::Key_2, QStringLiteral("@"), Qt::GroupSwitchModifier);
+    QTest::sendKeyEvent(QTest::Click, form.mmTODO, Qt::Key_E, QStringLiteral("€"),
+                        Qt::ControlModifier | Qt::AltModifier);
+    EXPECT_EQ(form.NotesText(), "@€\r\n");
+    EXPECT_EQ(Page(), 2);
 }
 
 TEST_F(Form2NavigationTest, PlainLettersActAsAcceleratorsOnlyWhileAButtonHasTheFocus) {

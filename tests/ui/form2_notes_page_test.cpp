@@ -8,6 +8,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 #include <QClipboard>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPlainTextEdit>
 
@@ -165,6 +166,48 @@ TEST_F(Form2NotesPageTest, ANotesFileThatCannotBeLoadedIsNeverOverwritten) {
     EXPECT_EQ(ReadBytes(NotesPath() + QStringLiteral(".recovered")), "de otra vez\r\n");
     EXPECT_EQ(ReadBytes(NotesPath()), "notas de ayer\r\n");
     EXPECT_EQ(QDir(Base()).entryList(QDir::Files).size(), 3);
+}
+
+// When the program must end and the notes file cannot take the text, the
+// text goes beside it and the error says where; "&Close" only fails.
+TEST_F(Form2NotesPageTest, ASaveThatFailsAtTheEndKeepsTheTextBesideTheNotesFile) {
+    const struct {
+        const char* Name;
+        QString Target;  // what kestova.todo links to
+    } cases[] = {
+        {"a link into a missing folder", Base() + QStringLiteral("/missing/kestova.todo")},
+        {"a link to itself", NotesPath()},
+        {"a link to a folder", Base()},
+    };
+    const QString recovered = NotesPath() + QStringLiteral(".recovered");
+    for (const auto& notes : cases) {
+        form.reset();
+        QFile::remove(NotesPath());
+        QFile::remove(recovered);
+        ASSERT_TRUE(QFile::link(notes.Target, NotesPath())) << notes.Name;
+        TForm2& form = Form();
+        form.SetNotesText(QStringLiteral("escrito hoy\r\n"));
+        EXPECT_THROW(form.SaveNotes(), kestova::EFCreateError) << notes.Name;
+        EXPECT_FALSE(QFile::exists(recovered)) << notes.Name;
+
+        try {
+            form.SaveNotesAtEnd();
+            ADD_FAILURE() << notes.Name << ": no error";
+        } catch (const kestova::Exception& error) {
+            EXPECT_TRUE(
+                error.Message().startsWith(QStringLiteral("Cannot create file \"%1\". ").arg(NotesPath())))
+                << error.Message().toStdString();
+            EXPECT_TRUE(error.Message().endsWith(
+                QStringLiteral(". The notes were saved to \"%1\" instead").arg(recovered)))
+                << error.Message().toStdString();
+        }
+        EXPECT_EQ(ReadBytes(recovered), "escrito hoy\r\n") << notes.Name;
+        EXPECT_EQ(QFileInfo(NotesPath()).symLinkTarget(), QFileInfo(notes.Target).absoluteFilePath())
+            << notes.Name;
+        // The end of the process after it writes nothing more.
+        EXPECT_NO_THROW(form.SaveNotesAtEnd()) << notes.Name;
+        QFile::remove(NotesPath());
+    }
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 // The probe cycle with the stand-in service, and the interval field's hold
-// on the probe timer.
+// on the probe timer. The cycles with a probe still pending are in
+// form2_probe_pending_test.cpp.
 
 #include "core/day_log.h"
 #include "core/ping_probe.h"
 #include "core/ping_text.h"
 #include "platform/widgets/spin_edit.h"
 #include "platform/widgets/timer.h"
+#include "tests/support/cycle_end.h"
 #include "tests/ui/form2_fixture.h"
 #include "ui/page_control.h"
 
@@ -29,26 +31,33 @@ protected:
             QTest::keyClicks(field, text);
     }
     void LeaveInterval() { form->edtHost->setFocus(); }
+    // A click on "Ping Test", and the cycle to its end.
+    void PingTest() {
+        form->Button1->click();
+        WaitForCycleEnd(*form);
+    }
 };
 
 TEST_F(Form2ProbeCycleTest, ACycleTracesHostResponseTimeAndStatusAndLogsTheResponseTime) {
     TForm2& form = Started();
     form.edtHost->setText(QStringLiteral("10.0.0.7"));
-    form.Button1->click();
+    PingTest();
     EXPECT_EQ(TraceLines(), (QStringList{"Memo1", "Host: 10.0.0.7", "  RespTime: 3", "  StatusCode: 0"}));
-    EXPECT_EQ(service.LastQuery, BuildPingQuery(QStringLiteral("10.0.0.7")));
+    EXPECT_EQ(service.Query, BuildPingQuery(QStringLiteral("10.0.0.7")));
     EXPECT_EQ(ReadBytes(TodayLog()), LogLine(3));
     EXPECT_EQ(form.FName(), TodayLog());
     EXPECT_TRUE(errorBoxes.isEmpty());
 }
 
 TEST_F(Form2ProbeCycleTest, AServiceWithoutARecordTracesAndLogsMinusOne) {
-    for (auto mode : {StandInService::Mode::NoRecord, StandInService::Mode::Unavailable}) {
+    // A result without objects, and a service that cannot be reached.
+    for (const bool reachable : {true, false}) {
         form.reset();
         QDir(LogFolder()).removeRecursively();
-        service.Answer = mode;
-        TForm2& form = Started();
-        form.Button1->click();
+        service.Objects.clear();
+        if (!reachable) service.FailingStep = StandInService::Step::ConnectServer;
+        Started();
+        PingTest();
         EXPECT_EQ(TraceLines(),
                   (QStringList{"Memo1", "Host: 192.168.1.1", "  RespTime: -1", "  StatusCode: -1"}));
         EXPECT_EQ(ReadBytes(TodayLog()), LogLine(-1));
@@ -59,7 +68,7 @@ TEST_F(Form2ProbeCycleTest, AnUnwritableLogEndsTheCycleQuietlyAndTheNextCycleIsN
     // A regular file where the log folder should be.
     WriteBytes(LogFolder(), "not a folder");
     TForm2& form = Started();
-    form.Button1->click();
+    PingTest();
     const QStringList lines = TraceLines();
     ASSERT_EQ(lines.size(), 5);
     EXPECT_EQ(lines.mid(0, 4),
@@ -73,7 +82,7 @@ TEST_F(Form2ProbeCycleTest, AnUnwritableLogEndsTheCycleQuietlyAndTheNextCycleIsN
     EXPECT_TRUE(form.Timer1->Enabled());
 
     QFile::remove(LogFolder());
-    form.Button1->click();
+    PingTest();
     EXPECT_EQ(TraceLines().size(), 8);
     EXPECT_EQ(TraceLines().last(), "  StatusCode: 0");
     EXPECT_EQ(ReadBytes(TodayLog()), LogLine(3));
@@ -81,26 +90,14 @@ TEST_F(Form2ProbeCycleTest, AnUnwritableLogEndsTheCycleQuietlyAndTheNextCycleIsN
 
 TEST_F(Form2ProbeCycleTest, ATickAndPingTestRunTheSameCycle) {
     TForm2& form = Started();
-    form.Button1->click();
+    PingTest();
     const QStringList afterClick = TraceLines();
     form.edtIntervalo->SetValue(1);  // a tick within a second
-    ASSERT_TRUE(WaitFor([&] { return service.Queries == 2; }, 3000));
+    ASSERT_TRUE(WaitFor([&] { return service.Queries == 2 && !form.ProbePending(); }, 3000));
     const QStringList afterTick = TraceLines();
     ASSERT_EQ(afterTick.size(), 7);
     EXPECT_EQ(afterTick.mid(4), afterClick.mid(1));
     EXPECT_EQ(ReadBytes(TodayLog()), LogLine(3) + LogLine(3));
-}
-
-TEST_F(Form2ProbeCycleTest, ATickDuringACycleDoesNotStartASecondOne) {
-    TForm2& form = Started();
-    // As if a nested event loop handled a tick while the probe waits.
-    service.DuringQuery = [&] { form.Timer1Timer(form.Timer1); };
-    form.Button1->click();
-    EXPECT_EQ(service.Queries, 1);
-    EXPECT_EQ(TraceLines().size(), 4);
-    service.DuringQuery = nullptr;
-    form.Timer1Timer(form.Timer1);
-    EXPECT_EQ(service.Queries, 2);
 }
 
 TEST_F(Form2ProbeCycleTest, TheTraceKeepsTheLinesOfTheLastThousandCycles) {
@@ -109,7 +106,7 @@ TEST_F(Form2ProbeCycleTest, TheTraceKeepsTheLinesOfTheLastThousandCycles) {
     TForm2& form = Started();
     for (int cycle = 0; cycle < TForm2::kTraceCycles + 1; ++cycle) {
         form.edtHost->setText(QString::number(cycle));
-        form.Button1->click();
+        PingTest();
     }
     const QStringList lines = TraceLines();
     ASSERT_EQ(lines.size(), TForm2::kTraceLineLimit);

@@ -12,6 +12,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
 
 namespace {
 
@@ -134,6 +137,75 @@ TEST(SessionEndWatcherTest, AQuitOfTheApplicationRunsOnEndOnce) {
         EXPECT_EQ(QCoreApplication::exec(), 0);
     }
     EXPECT_EQ(endsRun, 1);
+}
+
+// What comes before the exit() that ends a child.
+enum class Before { Nothing, ASignal, TheWatcherIsGone };
+
+// Forks a child that ends through exit(1) from inside the application's loop,
+// as Qt's display connection does when the display goes away.
+ChildOutcome ExitFromTheLoop(Before before, OnEnd how = OnEnd::Succeeds) {
+    int ends[2], boxes[2];
+    if (pipe(ends) != 0 || pipe(boxes) != 0) ADD_FAILURE() << "no pipe";
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        close(ends[0]);
+        close(boxes[0]);
+        kestova::SetErrorBoxPresenter([&](const QString& text) {
+            const QByteArray bytes = text.toUtf8() + '\n';
+            [[maybe_unused]] auto written = write(boxes[1], bytes.constData(), bytes.size());
+        });
+        auto watcher = std::make_unique<SessionEndWatcher>([&] {
+            const char byte = 'e';
+            [[maybe_unused]] auto written = write(ends[1], &byte, 1);
+            if (how != OnEnd::Succeeds) throw kestova::EWriteError();
+        });
+        if (before == Before::ASignal) {
+            QTimer::singleShot(0, [] { std::raise(SIGTERM); });
+            QCoreApplication::exec();
+        }
+        if (before == Before::TheWatcherIsGone) watcher.reset();
+        QTimer::singleShot(0, [] { std::exit(1); });
+        QCoreApplication::exec();
+        _exit(3);
+    }
+    close(ends[1]);
+    close(boxes[1]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ChildOutcome outcome;
+    char bytes[8];
+    for (ssize_t got; (got = read(ends[0], bytes, sizeof bytes)) > 0;) outcome.endsRun += int(got);
+    for (ssize_t got; (got = read(boxes[0], bytes, sizeof bytes)) > 0;) outcome.errorBoxes.append(bytes, got);
+    close(ends[0]);
+    close(boxes[0]);
+    outcome.exitedNormally = WIFEXITED(status);
+    outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+    return outcome;
+}
+
+// An exit() while the watcher lives runs onEnd, once in all, and never with
+// a box: the display it would show on may be gone.
+TEST(SessionEndWatcherTest, AnExitWhileTheWatcherLivesRunsOnEndOnceWithoutABox) {
+    const struct {
+        const char* Name;
+        Before before;
+        OnEnd how;
+        int endsRun;
+        const char* errorBoxes;
+    } cases[] = {
+        {"exit alone", Before::Nothing, OnEnd::Succeeds, 1, ""},
+        {"a failing onEnd", Before::Nothing, OnEnd::Throws, 1, ""},
+        {"exit after a signal ran onEnd", Before::ASignal, OnEnd::Succeeds, 1, ""},
+        {"exit after the watcher is gone", Before::TheWatcherIsGone, OnEnd::Succeeds, 0, ""},
+    };
+    for (const auto& test : cases) {
+        const ChildOutcome outcome = ExitFromTheLoop(test.before, test.how);
+        EXPECT_EQ(outcome.exitCode, 1) << test.Name;
+        EXPECT_EQ(outcome.endsRun, test.endsRun) << test.Name;
+        EXPECT_EQ(outcome.errorBoxes, test.errorBoxes) << test.Name;
+    }
 }
 
 // Once the watcher is gone, the signals' previous handling is back.

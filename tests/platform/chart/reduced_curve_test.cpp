@@ -28,23 +28,38 @@ std::vector<double> RoughValues(std::size_t count, uint32_t state) {
     return values;
 }
 
+// The values as device points one xScale apart from x = 0, each at its
+// own value's height.
+DevicePoints AsDrawn(const std::vector<double>& values, double xScale) {
+    return DevicePoints{values.data(), static_cast<qsizetype>(values.size()), 0, 0, 0, xScale, 0, 0, -1};
+}
+
+// The curve's points where it is one polyline with nothing covered.
+QVector<QPointF> OnePolyline(const DevicePoints& points, double slicesPerUnit) {
+    const ReducedCurve curve = ReduceCurve(points, slicesPerUnit);
+    EXPECT_TRUE(curve.Covered.isEmpty());
+    EXPECT_EQ(curve.Starts, QVector<int>{0});
+    return curve.Points;
+}
+
 TEST(ReducedCurve, ManyPointsInOneSliceKeepItsFirstLowestHighestAndLast) {
-    // 300 points within a quarter of a pixel, flat but for a spike up
+    // 256 points within a quarter of a pixel, flat but for a spike up
     // (smaller y) and a dip down far into the slice; then a flat slice.
     // The slice's last point is the next slice's first, where its last
     // segment ends.
-    QVector<QPointF> points;
-    for (int i = 0; i < 300; ++i) points.append({i * 0.0008, i == 120 ? 1.0 : i == 200 ? 90.0 : 10.0});
-    for (int i = 0; i < 100; ++i) points.append({0.25 + i * 0.002, 10.0});
-    const QVector<QPointF> polyline = ReducedCurvePolyline(points, kQuarterPixel);
+    std::vector<double> values(356, 10.0);
+    values[120] = 1;
+    values[200] = 90;
+    const DevicePoints points = AsDrawn(values, 1.0 / 1024);
+    const QVector<QPointF> polyline = OnePolyline(points, kQuarterPixel);
     ASSERT_EQ(polyline.size(), 5);
     EXPECT_EQ(polyline[0], points[0]);
     EXPECT_EQ(polyline[1], points[120]);
     // The dip's lowest point of the curve is the data point: the spline
     // swings beyond 10 around it, never beyond 90.
     EXPECT_EQ(polyline[2], points[200]);
-    EXPECT_EQ(polyline[3], points[300]);
-    EXPECT_EQ(polyline[4], points[399]);
+    EXPECT_EQ(polyline[3], points[256]);
+    EXPECT_EQ(polyline[4], points[355]);
     // No point twice in a row: each would be a stroke of no length.
     EXPECT_EQ(std::adjacent_find(polyline.begin(), polyline.end()), polyline.end());
 }
@@ -52,8 +67,9 @@ TEST(ReducedCurve, ManyPointsInOneSliceKeepItsFirstLowestHighestAndLast) {
 // Where the spline swings beyond the data points, the swing's turning point
 // stands for the slice: a step from 10 down to 40 overshoots both levels.
 TEST(ReducedCurve, KeepsTheSplinesOvershootBeyondThePoints) {
-    const QVector<QPointF> step{{0, 10}, {1, 10}, {2, 40}, {3, 40}};
-    const QVector<QPointF> polyline = ReducedCurvePolyline(step, 1);
+    const std::vector<double> values{10, 10, 40, 40};
+    const DevicePoints step = AsDrawn(values, 1);
+    const QVector<QPointF> polyline = OnePolyline(step, 1);
     const auto [highest, lowest] = std::minmax_element(polyline.begin(), polyline.end(),
                                                        [](QPointF a, QPointF b) { return a.y() < b.y(); });
     // Catmull-Rom through these points: the segments beside the step swing
@@ -64,16 +80,17 @@ TEST(ReducedCurve, KeepsTheSplinesOvershootBeyondThePoints) {
     EXPECT_NEAR(lowest->y(), 40 + 60.0 / 27, 0.15);
     EXPECT_NEAR(lowest->x(), 2 + 1.0 / 3, 0.1);
     EXPECT_TRUE(AscendsInX(polyline));
-    EXPECT_EQ(polyline.front(), step.front());
-    EXPECT_EQ(polyline.back(), step.back());
+    EXPECT_EQ(polyline.front(), step[0]);
+    EXPECT_EQ(polyline.back(), step[3]);
 }
 
 // Points pixels apart keep their whole curve: every point, and the bends
 // between them as the straight pieces a stroke draws them with.
 TEST(ReducedCurve, SparsePointsKeepTheirCurve) {
-    const QVector<QPointF> points{{0, 10}, {40, 60}, {80, 10}, {120, 60}};
-    const QVector<QPointF> polyline = ReducedCurvePolyline(points, 8);
-    for (QPointF p : points) EXPECT_TRUE(polyline.contains(p)) << p.x();
+    const std::vector<double> values{10, 60, 10, 60};
+    const DevicePoints points = AsDrawn(values, 40);
+    const QVector<QPointF> polyline = OnePolyline(points, 8);
+    for (qsizetype i = 0; i < points.size(); ++i) EXPECT_TRUE(polyline.contains(points[i])) << i;
     EXPECT_GT(polyline.size(), 4 * points.size());
     EXPECT_TRUE(AscendsInX(polyline));
     // Catmull-Rom halfway between the middle points: (40 + 80) / 2, and
@@ -81,21 +98,6 @@ TEST(ReducedCurve, SparsePointsKeepTheirCurve) {
     const auto middle = std::find_if(polyline.begin(), polyline.end(), [](QPointF p) { return p.x() >= 60; });
     ASSERT_NE(middle, polyline.end());
     EXPECT_NEAR(middle->y(), 35, 1.0);
-}
-
-// Device points worked out as they are asked for give the polyline of the
-// same points given as they are, to the last bit.
-TEST(ReducedCurve, DevicePointsGiveTheCurveOfTheSamePoints) {
-    const std::vector<double> values = RoughValues(700, 99);
-    for (auto [count, xScale] :
-         {std::pair<qsizetype, double>{2, 0.037}, {3, 0.037}, {700, 0.037}, {2, 40}, {5, 40}}) {
-        const DevicePoints device{values.data(), count, 3, 40.5, 0, xScale, 180.5, 5, 3.9};
-        QVector<QPointF> points;
-        for (qsizetype i = 0; i < count; ++i) points.append(device[i]);
-        const QVector<QPointF> fromDevice = ReducedCurvePolyline(device, kQuarterPixel);
-        EXPECT_EQ(fromDevice, ReducedCurvePolyline(points, kQuarterPixel)) << count;
-        EXPECT_TRUE(AscendsInX(fromDevice)) << count;
-    }
 }
 
 // A zigzag between heights 10 and 40, a hundred points per column over ten
@@ -136,24 +138,42 @@ TEST(ReducedCurve, RowsEverySliceCrossesAreFilledAndTheStrokesBreakOffThere) {
 }
 
 // Where the curve does not run up and down every slice of a column, nothing
-// is filled and the polyline is drawn whole.
+// is filled and the polyline is drawn whole, from the first point to the
+// last; so also for two or three points, and points far apart.
 TEST(ReducedCurve, ACourseWithoutCoveredRowsIsOnePolyline) {
     const std::vector<double> values = RoughValues(700, 5);
-    for (double xScale : {0.9, 3.0, 40.0}) {
-        const DevicePoints device{values.data(), 50, 0, 0, 0, xScale, 200, 0, 4};
-        const ReducedCurve curve = ReduceCurve(device, kSlicesPerPixel);
-        EXPECT_TRUE(curve.Covered.isEmpty()) << xScale;
-        EXPECT_EQ(curve.Starts, QVector<int>{0}) << xScale;
-        EXPECT_EQ(curve.Points, ReducedCurvePolyline(device, kSlicesPerPixel)) << xScale;
+    struct Case {
+        qsizetype count;
+        double xScale, slicesPerUnit;
+    };
+    for (const Case c : {Case{2, 0.037, kQuarterPixel},
+                         {3, 0.037, kQuarterPixel},
+                         {700, 0.037, kQuarterPixel},
+                         {2, 40, kQuarterPixel},
+                         {5, 40, kQuarterPixel},
+                         {50, 0.9, kSlicesPerPixel},
+                         {50, 3.0, kSlicesPerPixel},
+                         {50, 40.0, kSlicesPerPixel}}) {
+        SCOPED_TRACE(testing::Message() << c.count << " points " << c.xScale << " apart");
+        const DevicePoints device{values.data(), c.count, 3, 40.5, 0, c.xScale, 180.5, 5, 3.9};
+        const QVector<QPointF> polyline = OnePolyline(device, c.slicesPerUnit);
+        ASSERT_GE(polyline.size(), 2);
+        EXPECT_EQ(polyline.front(), device[0]);
+        EXPECT_EQ(polyline.back(), device[c.count - 1]);
+        EXPECT_TRUE(AscendsInX(polyline));
+        EXPECT_EQ(std::adjacent_find(polyline.begin(), polyline.end()), polyline.end());
     }
 }
 
-TEST(ReducedCurve, FewerThanTwoPointsAreTheirOwnPolyline) {
-    EXPECT_TRUE(ReducedCurvePolyline(QVector<QPointF>{}, kQuarterPixel).isEmpty());
-    EXPECT_EQ(ReducedCurvePolyline(QVector<QPointF>{{3, 4}}, kQuarterPixel), QVector<QPointF>{QPointF(3, 4)});
+TEST(ReducedCurve, FewerThanTwoPointsGiveNothingToStroke) {
     const double value = 7;
-    EXPECT_EQ(ReducedCurvePolyline(DevicePoints{&value, 1, 0, 0, 0, 1, 10, 0, 1}, kQuarterPixel),
-              QVector<QPointF>{QPointF(0, 3)});
+    for (qsizetype count : {0, 1}) {
+        const ReducedCurve curve =
+            ReduceCurve(DevicePoints{&value, count, 0, 0, 0, 1, 10, 0, 1}, kQuarterPixel);
+        EXPECT_TRUE(curve.Points.isEmpty()) << count;
+        EXPECT_TRUE(curve.Starts.isEmpty()) << count;
+        EXPECT_TRUE(curve.Covered.isEmpty()) << count;
+    }
 }
 
 }  // namespace

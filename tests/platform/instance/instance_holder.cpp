@@ -1,6 +1,7 @@
 // A stand-in for a second process of the program: starts the guard on the
 // folders it is given, prints the outcome, and when it is the first copy,
-// serves until it is ended, printing a line for every restore request.
+// serves until it is ended (ready at once: it has no window to wait for),
+// printing a line for every restore request.
 //   instance_holder <files folder> <runtime folder> [answer time in ms]
 
 #include "platform/instance/single_instance.h"
@@ -24,6 +25,7 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     switch (outcome) {
         case SingleInstance::Outcome::First:
+            instance.Ready();
             return QCoreApplication::exec();
         case SingleInstance::Outcome::HandedOver:
             return 0;

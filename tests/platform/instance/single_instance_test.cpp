@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -74,12 +76,10 @@ TEST_F(SingleInstanceTest, SecondStartOfTheSameFilesRestoresTheFirstAndEnds) {
     int restores = 0;
     QObject::connect(&first, &SingleInstance::RestoreRequested, [&restores] { ++restores; });
     ASSERT_EQ(first.Start(), Outcome::First);
+    first.Ready();
     EXPECT_TRUE(first.Problem().isEmpty()) << first.Problem().toStdString();
-    const QByteArray lock = [&] {
-        QFile file(QDir(files.path()).filePath(SingleInstance::kLockName));
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    }();
-    EXPECT_TRUE(lock.startsWith(QByteArray::number(QCoreApplication::applicationPid()) + "\n"));
+    // The lock is the folder's own: nothing is written into it.
+    EXPECT_TRUE(QDir(files.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
 
     QProcess& second = StartOther(files.path());
     EXPECT_EQ(OutcomeOf(second), "handed-over");
@@ -98,6 +98,7 @@ TEST_F(SingleInstanceTest, SecondStartOfTheSameFilesRestoresTheFirstAndEnds) {
 TEST_F(SingleInstanceTest, CopyInAnotherFolderRunsOnItsOwn) {
     SingleInstance first(files.path(), runtime.path());
     ASSERT_EQ(first.Start(), Outcome::First);
+    first.Ready();
     QTemporaryDir elsewhere;
     ASSERT_TRUE(elsewhere.isValid());
     QProcess& other = StartOther(elsewhere.path());
@@ -107,24 +108,108 @@ TEST_F(SingleInstanceTest, CopyInAnotherFolderRunsOnItsOwn) {
               SingleInstance::SocketPath(runtime.path(), elsewhere.path()));
 }
 
-// The lock file and the socket of a copy killed with SIGKILL stay behind;
-// the next start takes both over, and a start after it finds it.
-TEST_F(SingleInstanceTest, LockOfAKilledCopyDoesNotBlock) {
+// The socket of a copy killed with SIGKILL stays behind, its lock does not;
+// the next start takes the socket over, and a start after it finds it.
+TEST_F(SingleInstanceTest, ACopyKilledWithItsSocketLeftBehindDoesNotBlock) {
     QProcess& killed = StartOther(files.path());
     ASSERT_EQ(OutcomeOf(killed), "first");
     killed.kill();
     killed.waitForFinished();
-    ASSERT_TRUE(QFile::exists(QDir(files.path()).filePath(SingleInstance::kLockName)));
     ASSERT_TRUE(QFile::exists(SingleInstance::SocketPath(runtime.path(), files.path())));
 
     SingleInstance next(files.path(), runtime.path());
     int restores = 0;
     QObject::connect(&next, &SingleInstance::RestoreRequested, [&restores] { ++restores; });
     ASSERT_EQ(next.Start(1s), Outcome::First);
+    next.Ready();
     QProcess& later = StartOther(files.path());
     EXPECT_EQ(OutcomeOf(later), "handed-over");
     EXPECT_EQ(ExitCodeOf(later), 0);
     EXPECT_EQ(restores, 1);
+}
+
+// Whatever is deleted in the folder while a copy runs, a second start still
+// finds it.
+TEST_F(SingleInstanceTest, EmptyingTheFolderDoesNotLetASecondCopyIn) {
+    QProcess& running = StartOther(files.path());
+    ASSERT_EQ(OutcomeOf(running), "first");
+    QDir folder(files.path());
+    for (const QString& name : folder.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
+        ASSERT_TRUE(QFile::remove(folder.filePath(name))) << name.toStdString();
+    SingleInstance second(files.path(), runtime.path());
+    EXPECT_EQ(second.Start(5s), Outcome::HandedOver) << second.Problem().toStdString();
+}
+
+// A request that comes while the first copy is still starting gets its answer
+// only once the window is up, and brings that window back.
+TEST_F(SingleInstanceTest, ARequestDuringStartUpIsAnsweredOnceTheWindowIsReady) {
+    SingleInstance first(files.path(), runtime.path());
+    int restores = 0;
+    QObject::connect(&first, &SingleInstance::RestoreRequested, [&restores] { ++restores; });
+    ASSERT_EQ(first.Start(), Outcome::First);
+    QProcess second;
+    second.start(KESTOVA_INSTANCE_HOLDER, {files.path(), runtime.path(), QStringLiteral("10000")});
+    ASSERT_TRUE(second.waitForStarted());
+    const QDeadlineTimer startingUp(1500);
+    while (!startingUp.hasExpired() && second.state() == QProcess::Running) {
+        QCoreApplication::processEvents();
+        second.waitForFinished(10);
+    }
+    EXPECT_EQ(second.state(), QProcess::Running) << second.readAll().toStdString();
+    EXPECT_EQ(restores, 0);
+
+    first.Ready();
+    EXPECT_EQ(restores, 1);
+    EXPECT_EQ(ExitCodeOf(second), 0);
+    EXPECT_EQ(OutcomeOf(second), "handed-over");
+    EXPECT_EQ(restores, 1);
+}
+
+// The kernel drops a lock with its process. A copy run by root and killed
+// leaves nothing that keeps a user out of a folder the user cannot write in
+// (a data folder root made), and a copy killed in a PID namespace leaves
+// nothing that the next start in a namespace of its own, with the same id,
+// takes for itself.
+TEST_F(SingleInstanceTest, AKilledCopyOfRootOrInAPidNamespaceDoesNotBlock) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root: a root copy, then a user's";
+    ASSERT_EQ(::chmod(QFile::encodeName(files.path()).constData(), 0755), 0);
+    QTemporaryDir userRuntime;
+    ASSERT_TRUE(userRuntime.isValid());
+    ASSERT_EQ(::chown(QFile::encodeName(userRuntime.path()).constData(), 65534, 65534), 0);
+
+    QProcess& root = StartOther(files.path());
+    ASSERT_EQ(OutcomeOf(root), "first");
+    root.kill();
+    root.waitForFinished();
+    QProcess user;
+    user.setChildProcessModifier([] {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(99);
+    });
+    user.start(KESTOVA_INSTANCE_HOLDER, {files.path(), userRuntime.path(), QStringLiteral("3000")});
+    ASSERT_TRUE(user.waitForReadyRead(10000)) << "exit " << user.exitCode();
+    EXPECT_EQ(OutcomeOf(user), "first");
+    user.kill();
+    user.waitForFinished();
+
+    // Each copy is the first process of a PID namespace of its own.
+    const auto inNamespace = [this](QProcess& process) {
+        process.start(QStringLiteral("unshare"),
+                      {QStringLiteral("--pid"), QStringLiteral("--fork"), QStringLiteral("--mount-proc"),
+                       QStringLiteral("--kill-child"), KESTOVA_INSTANCE_HOLDER, files.path(), runtime.path(),
+                       QStringLiteral("3000")});
+        return process.waitForReadyRead(10000);
+    };
+    QProcess killed;
+    if (!inNamespace(killed))
+        GTEST_SKIP() << "no PID namespace here: " << killed.readAllStandardError().toStdString();
+    ASSERT_EQ(OutcomeOf(killed), "first");
+    killed.kill();  // and with it, its child
+    killed.waitForFinished();
+    QProcess next;
+    ASSERT_TRUE(inNamespace(next));
+    EXPECT_EQ(OutcomeOf(next), "first");
+    next.kill();
+    next.waitForFinished();
 }
 
 // A running copy that cannot answer (here: stopped) is reported, and the
@@ -136,21 +221,43 @@ TEST_F(SingleInstanceTest, HolderThatDoesNotAnswerIsReported) {
     ASSERT_EQ(::kill(pid_t(stopped.processId()), SIGSTOP), 0);
     SingleInstance second(files.path(), runtime.path());
     EXPECT_EQ(second.Start(300ms), Outcome::NoAnswer);
-    EXPECT_TRUE(second.Problem().contains(SingleInstance::kLockName)) << second.Problem().toStdString();
+    EXPECT_TRUE(second.Problem().contains(files.path())) << second.Problem().toStdString();
 }
 
-TEST_F(SingleInstanceTest, FolderThatCannotHoldTheLockRunsUnguarded) {
-    std::unique_ptr<kestova::test::ScopedReadOnlyMount> mount;
-    if (::geteuid() == 0) {
-        mount = std::make_unique<kestova::test::ScopedReadOnlyMount>(files.path());
-        KESTOVA_SKIP_UNLESS_MOUNTED(*mount);
-    } else {
-        ASSERT_EQ(::chmod(QFile::encodeName(files.path()).constData(), 0555), 0);
+// A copy listening in another runtime folder (another user's) is never
+// there to answer: the start says so without waiting out its whole time.
+TEST_F(SingleInstanceTest, AHolderListeningElsewhereIsReportedSoon) {
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    SingleInstance first(files.path(), elsewhere.path());
+    ASSERT_EQ(first.Start(), Outcome::First);
+    SingleInstance second(files.path(), runtime.path());
+    QElapsedTimer elapsed;
+    elapsed.start();
+    EXPECT_EQ(second.Start(60s), Outcome::NoAnswer);
+    EXPECT_LT(elapsed.elapsed(), 30000);
+}
+
+// The lock needs no right to write: a read-only folder is guarded as any
+// other. Only a folder that cannot be opened leaves the copy unguarded.
+TEST_F(SingleInstanceTest, AReadOnlyFolderIsGuardedAndAMissingOneIsNot) {
+    {
+        std::unique_ptr<kestova::test::ScopedReadOnlyMount> mount;
+        if (::geteuid() == 0) {
+            mount = std::make_unique<kestova::test::ScopedReadOnlyMount>(files.path());
+            KESTOVA_SKIP_UNLESS_MOUNTED(*mount);
+        } else {
+            ASSERT_EQ(::chmod(QFile::encodeName(files.path()).constData(), 0555), 0);
+        }
+        SingleInstance instance(files.path(), runtime.path());
+        EXPECT_EQ(instance.Start(), Outcome::First) << instance.Problem().toStdString();
+        SingleInstance second(files.path(), runtime.path());
+        EXPECT_EQ(second.Start(1s), Outcome::NoAnswer);
+        if (!mount) ::chmod(QFile::encodeName(files.path()).constData(), 0755);
     }
-    SingleInstance instance(files.path(), runtime.path());
-    EXPECT_EQ(instance.Start(), Outcome::Unguarded);
-    EXPECT_FALSE(instance.Problem().isEmpty());
-    if (!mount) ::chmod(QFile::encodeName(files.path()).constData(), 0755);
+    SingleInstance missing(files.filePath(QStringLiteral("missing")), runtime.path());
+    EXPECT_EQ(missing.Start(), Outcome::Unguarded);
+    EXPECT_TRUE(missing.Problem().contains(QStringLiteral("missing"))) << missing.Problem().toStdString();
 }
 
 }  // namespace

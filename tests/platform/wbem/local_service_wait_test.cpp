@@ -1,16 +1,14 @@
-// The local service waits without freezing its caller: a slow reply and a
-// resolver that never answers, each on loopback inside a private network
-// namespace (as root; the cases skip without it).
+// The local service's waits and their bounds: a slow reply is timed as it
+// arrives, and a resolver that never answers costs a probe one second, each
+// on loopback inside a private network namespace (as root; the cases skip
+// without it). The window runs these waits on its probe's worker thread.
 
 #include "core/ping_probe.h"
 #include "platform/wbem/local_locator.h"
-#include "tests/support/event_loop_stall.h"
 #include "tests/support/loopback_responders.h"
 #include "tests/support/wbem_private_network.h"
 
 #include <gtest/gtest.h>
-#include <QCoreApplication>
-#include <QTimer>
 #include <chrono>
 
 namespace kestova::wbem {
@@ -22,34 +20,27 @@ using test::RunInPrivateNetwork;
 
 constexpr char kSkip[] = "skip: ";
 
-// The probe of `host`, its duration and whether the event loop kept going:
-// "<response time> <status> after <ms> ms, stalled at most <ms> ms". Times
-// are rounded to 100 ms so that the text can be compared; a loaded machine
-// may still push one over a boundary, which the expectations allow for.
+// The probe of `host` and its duration.
 struct TimedProbe {
     ProbeResult Result;
     int64_t ElapsedMs = 0;
-    qint64 StallMs = 0;
 };
 
 TimedProbe Probe(const QString& host) {
     TimedProbe probe;
     const auto start = std::chrono::steady_clock::now();
-    probe.StallMs = test::LongestStallMs([&] { probe.Result = QueryPingStatus(LocalWbemLocator(), host); });
+    probe.Result = QueryPingStatus(LocalWbemLocator(), host);
     probe.ElapsedMs =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
             .count();
     return probe;
 }
 
-// "ok" when the probe took `expectedMs` (give or take a little) and the loop
-// never stood still for more than a few ticks; the figures otherwise.
+// "ok" when the probe took `expectedMs`, give or take a little (a loaded
+// machine may add some); the figure otherwise.
 std::string Judge(const TimedProbe& probe, int64_t expectedMs) {
-    const bool inTime = probe.ElapsedMs >= expectedMs - 20 && probe.ElapsedMs < expectedMs + 300;
-    const bool responsive = probe.StallMs < 100;
-    if (inTime && responsive) return "ok";
-    return "took " + std::to_string(probe.ElapsedMs) + " ms, stalled " + std::to_string(probe.StallMs) +
-           " ms";
+    if (probe.ElapsedMs >= expectedMs - 20 && probe.ElapsedMs < expectedMs + 300) return "ok";
+    return "took " + std::to_string(probe.ElapsedMs) + " ms";
 }
 
 #define RUN_OR_SKIP(run)                                                                          \
@@ -58,7 +49,7 @@ std::string Judge(const TimedProbe& probe, int64_t expectedMs) {
         if ((run).Output.rfind(kSkip, 0) == 0) GTEST_SKIP() << (run).Output.substr(sizeof kSkip); \
     } while (false)
 
-TEST(LocalServiceWait, ASlowReplyIsTimedWhileTheEventLoopRuns) {
+TEST(LocalServiceWait, ASlowReplyIsTimedAsItArrives) {
     // The raw socket of root, and the datagram socket of a user that ping
     // sockets are allowed to.
     for (const char* groups : {"1 0", "0 2147483647"}) {
@@ -108,25 +99,6 @@ TEST(LocalServiceWait, AResolverThatNeverAnswersCostsAProbeOneSecond) {
     });
     RUN_OR_SKIP(run);
     EXPECT_EQ(run.Output, "-1 -1 ok|-1 -1 ok|0 unasked | the server was asked");
-}
-
-TEST(LocalServiceWait, AQuitDuringTheWaitKeepsTheTrueResult) {
-    PrivateNetwork network;
-    network.IgnoreEchoRequests = true;
-    const test::ChildRun run = RunInPrivateNetwork(network, [] {
-        test::DelayedEchoResponder responder(900ms);
-        if (!responder.Failure().empty()) return kSkip + responder.Failure();
-        // The application's loops end while the probe waits; the probe still
-        // waits for the reply, then returns it.
-        QTimer::singleShot(300, [] { QCoreApplication::exit(0); });
-        const TimedProbe timed = Probe(QStringLiteral("127.0.0.1"));
-        const int32_t time = timed.Result.ResponseTime;
-        const bool inTime = timed.ElapsedMs >= 880 && timed.ElapsedMs < 1200;
-        return std::to_string(timed.Result.StatusCode) + (time >= 895 && time < 990 ? " ~900" : " not ~900") +
-               (inTime ? " in time" : " took " + std::to_string(timed.ElapsedMs) + " ms");
-    });
-    RUN_OR_SKIP(run);
-    EXPECT_EQ(run.Output, "0 ~900 in time");
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "tests/support/probe_fake_service.h"
+#include "tests/support/stand_in_service.h"
 
 #include <stdexcept>
 
@@ -8,24 +8,24 @@ namespace {
 
 struct ForeignError {};
 
-// Every fake counts itself alive from construction to destruction.
+// Every object counts itself alive from construction to destruction.
 class Counted : public virtual IUnknown {
 public:
-    explicit Counted(FakeService& service) : service_(service) {
+    explicit Counted(StandInService& service) : service_(service) {
         ++service_.Alive;
         ++service_.Created;
     }
     ~Counted() override { --service_.Alive; }
 
 protected:
-    FakeService& service_;
+    StandInService& service_;
 };
 
 class Object : public ISWbemObject, public Counted {
 public:
-    Object(FakeService& service, QString text) : Counted(service), text_(std::move(text)) {}
+    Object(StandInService& service, QString text) : Counted(service), text_(std::move(text)) {}
     HRESULT GetObjectText_(int32_t, QString& text) override {
-        if (const HRESULT hr = service_.Enter(FakeService::Step::GetObjectText); hr != S_OK) return hr;
+        if (const HRESULT hr = service_.Enter(StandInService::Step::GetObjectText); hr != S_OK) return hr;
         ++service_.TextsRead;
         text = text_;
         return S_OK;
@@ -46,9 +46,9 @@ public:
     using Counted::Counted;
     HRESULT Next(uint32_t count, std::unique_ptr<IUnknown>& element, uint32_t& fetched) override {
         fetched = 0;
-        if (const HRESULT hr = service_.Enter(FakeService::Step::Next); hr != S_OK) return hr;
+        if (const HRESULT hr = service_.Enter(StandInService::Step::Next); hr != S_OK) return hr;
         if (next_ >= service_.Objects.size() || count == 0) return S_FALSE;
-        if (service_.FailingStep == FakeService::Step::ElementLacksObject)
+        if (service_.FailingStep == StandInService::Step::ElementLacksObject)
             element = std::make_unique<Stranger>(service_);
         else
             element = std::make_unique<Object>(service_, service_.Objects[next_]);
@@ -66,8 +66,8 @@ class ObjectSet : public ISWbemObjectSet, public Counted {
 public:
     using Counted::Counted;
     HRESULT get__NewEnum(std::unique_ptr<IUnknown>& enumerator) override {
-        if (const HRESULT hr = service_.Enter(FakeService::Step::NewEnum); hr != S_OK) return hr;
-        if (service_.FailingStep == FakeService::Step::EnumeratorLacksEnumVariant)
+        if (const HRESULT hr = service_.Enter(StandInService::Step::NewEnum); hr != S_OK) return hr;
+        if (service_.FailingStep == StandInService::Step::EnumeratorLacksEnumVariant)
             enumerator = std::make_unique<Stranger>(service_);
         else
             enumerator = std::make_unique<Enumerator>(service_);
@@ -80,9 +80,11 @@ public:
     using Counted::Counted;
     HRESULT ExecQuery(const QString& query, const QString& language, int32_t,
                       std::unique_ptr<ISWbemObjectSet>& result) override {
+        ++service_.Queries;
         service_.Query = query;
         service_.Language = language;
-        if (const HRESULT hr = service_.Enter(FakeService::Step::ExecQuery); hr != S_OK) return hr;
+        service_.WaitWhileHeld();
+        if (const HRESULT hr = service_.Enter(StandInService::Step::ExecQuery); hr != S_OK) return hr;
         result = std::make_unique<ObjectSet>(service_);
         return S_OK;
     }
@@ -96,7 +98,7 @@ public:
                           std::unique_ptr<ISWbemServices>& services) override {
         service_.Server = server;
         service_.NameSpace = nameSpace;
-        if (const HRESULT hr = service_.Enter(FakeService::Step::ConnectServer); hr != S_OK) return hr;
+        if (const HRESULT hr = service_.Enter(StandInService::Step::ConnectServer); hr != S_OK) return hr;
         services = std::make_unique<Services>(service_);
         return S_OK;
     }
@@ -104,7 +106,44 @@ public:
 
 }  // namespace
 
-HRESULT FakeService::Enter(Step step) {
+QString StandInService::Record(int responseTime, int statusCode) {
+    return QStringLiteral(
+               "\ninstance of Win32_PingStatus\n{\n\tAddress = \"127.0.0.1\";\n\tBufferSize = 32;\n"
+               "\tResponseTime = %1;\n\tStatusCode = %2;\n\tTimeout = 1000;\n};\n")
+        .arg(responseTime)
+        .arg(statusCode);
+}
+
+void StandInService::HoldAnswers(std::chrono::milliseconds upTo) {
+    const std::lock_guard lock(mutex_);
+    hold_ = upTo;
+}
+
+void StandInService::Release() {
+    {
+        const std::lock_guard lock(mutex_);
+        ++releases_;
+    }
+    released_.notify_all();
+}
+
+void StandInService::AnswerAtOnce() {
+    {
+        const std::lock_guard lock(mutex_);
+        hold_.reset();
+        releases_ = 0;
+    }
+    released_.notify_all();
+}
+
+void StandInService::WaitWhileHeld() {
+    std::unique_lock lock(mutex_);
+    if (!hold_) return;
+    released_.wait_for(lock, *hold_, [&] { return releases_ > 0 || !hold_; });
+    if (releases_ > 0) --releases_;
+}
+
+HRESULT StandInService::Enter(Step step) {
     if (step != FailingStep) return S_OK;
     switch (Kind) {
         case Failure::ErrorCode:
@@ -122,7 +161,7 @@ HRESULT FakeService::Enter(Step step) {
     return S_OK;
 }
 
-SWbemLocatorFactory FakeService::Factory() {
+SWbemLocatorFactory StandInService::Factory() {
     return [this](std::unique_ptr<ISWbemLocator>& locator) -> HRESULT {
         if (const HRESULT hr = Enter(Step::CreateLocator); hr != S_OK) return hr;
         locator = std::make_unique<Locator>(*this);

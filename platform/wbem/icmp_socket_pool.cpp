@@ -1,0 +1,51 @@
+#include "platform/wbem/icmp_socket_pool.h"
+
+#include <sys/capability.h>
+#include <cerrno>
+#include <cstring>
+
+namespace kestova::wbem {
+
+std::shared_ptr<IcmpSocketPool> IcmpSocketPool::Open() {
+    return std::shared_ptr<IcmpSocketPool>(
+        new IcmpSocketPool(IcmpSocket::Open(AF_INET), IcmpSocket::Open(AF_INET6)));
+}
+
+std::shared_ptr<IcmpSocketPool> IcmpSocketPool::OpenThenDropCapabilities(QString& problem) {
+    std::shared_ptr<IcmpSocketPool> pool = Open();
+    DropCapabilities(problem);
+    return pool;
+}
+
+EchoResult IcmpSocketPool::SendEcho(const IpAddress& target, uint32_t payloadSize,
+                                    std::chrono::milliseconds timeout) {
+    const std::lock_guard<std::mutex> turn(inUse_);
+    return wbem::SendEcho(SocketFor(target.Family), target, payloadSize, timeout);
+}
+
+bool DropCapabilities(QString& problem) {
+    // Lowering the sets needs no capability; the ambient set goes first, as
+    // it may only hold what the others hold.
+    if (cap_reset_ambient() != 0 && errno != EINVAL) {
+        problem = QStringLiteral("cannot clear the ambient capabilities: %1")
+                      .arg(QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    cap_t none = cap_init();
+    if (!none) {
+        problem = QStringLiteral("cannot drop the capabilities: %1")
+                      .arg(QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    const int dropped = cap_set_proc(none);
+    const int error = errno;
+    cap_free(none);
+    if (dropped != 0) {
+        problem = QStringLiteral("cannot drop the capabilities: %1")
+                      .arg(QString::fromLocal8Bit(std::strerror(error)));
+        return false;
+    }
+    return true;
+}
+
+}  // namespace kestova::wbem

@@ -1,0 +1,24 @@
+#pragma once
+// Waiting for a descriptor until a deadline, as the service's calls do: they
+// block their thread for the ping, which is why the window runs the probe on
+// a worker thread of its own (core/probe_runner.h).
+
+#include <chrono>
+#include <functional>
+
+namespace kestova::wbem {
+
+using WaitClock = std::chrono::steady_clock;
+
+// Waits until `onReadable`, called whenever `descriptor` has something to
+// read (or an error pending), reports that the wait is over, or until the
+// deadline. True when `onReadable` ended it. `onReadable` reads what it was
+// woken for and keeps what it found itself, so a result is taken at the
+// moment it arrives.
+bool WaitReadable(int descriptor, WaitClock::time_point deadline, const std::function<bool()>& onReadable);
+
+// Whole milliseconds left until the deadline, rounded up so that a fraction
+// left never becomes a wait of 0 ms; 0 once it has passed.
+int MillisecondsLeft(WaitClock::time_point deadline);
+
+}  // namespace kestova::wbem

@@ -1,0 +1,79 @@
+"""Cases of the desktop around the program acting on it: the tray host
+crashing and coming back, the window manager maximising the window.
+
+A new case of this area goes here: a function case_NAME(suite) marked @case
+(every tray) or @case(trays=ONCE); the suite runs it after the cases above
+it. `--case NAME` runs it alone.
+"""
+
+import time
+
+from harness import Failure, wait_for
+from session import NOTHING_FOLLOWS, Session
+from suite import ONCE, case
+
+
+@case
+def case_tray_restart(suite):
+    # The desktop's tray host crashes and comes back: the icon must come back and work.
+    if suite.tray == "xembed":
+        restarts = [("tint2", ["tint2"])]
+    else:
+        # The tray host restarting. (A restarted StatusNotifierWatcher, which the program
+        # also registers with again, is not checked here: with Debian's standalone watcher
+        # the new registration is sometimes dropped again, a race not settled yet.)
+        restarts = [("the tray", ["snitray"])]
+    with Session(suite, "tray-restart") as s:
+        s.started()
+        for what, parts in restarts:
+            for part in parts:
+                suite.desktop.stop_part(part)
+            wait_for(lambda: not s.icon_box(), f"the tray icon to go with {what}", timeout=10)
+            for part in parts:
+                suite.desktop.start_part(part)
+                if part == "watcher":
+                    wait_for(lambda: 'string ":' in suite.desktop.watcher_property(
+                        "RegisteredStatusNotifierItems"), "the item to register with the new watcher",
+                        timeout=10)
+            s.icon = wait_for(s.icon_box, f"the tray icon to come back after restarting {what}",
+                              timeout=15)
+            if s.mapped(s.window):
+                raise Failure(f"restarting {what} showed the window")
+            if suite.tray == "xembed":
+                if not s.icon_docked():
+                    raise Failure("the icon came back outside the tray")
+            else:
+                s.check_dbus_menu()
+            # It still works: its menu restores, and so does a click (double on X11).
+            s.restore("&Restaurar")
+            s.hide("Esc")
+            s.restore(s.icon_restore)
+            s.hide("Esc")
+            if not s.program.running():
+                raise Failure(f"the program ended after restarting {what}")
+
+
+@case(trays=ONCE)
+def case_maximise_undone(suite):
+    # The window manager offers a maximise all the same (openbox keeps its
+    # button for any resizable window); a request to maximise leaves the
+    # window as it was.
+    with Session(suite, "maximise") as s:
+        s.started()
+        s.restore(s.icon_restore)
+        before = s.window_box()
+        suite.desktop.run("wmctrl", "-i", "-r", str(s.window), "-b", "add,maximized_vert,maximized_horz")
+        time.sleep(NOTHING_FOLLOWS)
+
+        def as_before():
+            state = suite.desktop.run("xprop", "-id", str(s.window), "_NET_WM_STATE", check=False)
+            box = s.window_box()
+            return "MAXIMIZED" not in state and box[2:] == before[2:] and box
+
+        try:
+            wait_for(as_before, "the window to be as it was", timeout=5)
+        except Failure:
+            raise Failure(f"a maximise request left the window at {s.window_box()[2:]}, "
+                          f"not {before[2:]}") from None
+        if before[2] != 744:
+            raise Failure(f"the window is {before[2]} pixels wide, not 744")

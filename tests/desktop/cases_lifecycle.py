@@ -1,0 +1,255 @@
+"""Cases of how the program ends and starts: "&Close" saving the notes and
+the chart's picture (also in the first minute, and when the picture cannot
+be written), SIGTERM, the X server going away, and a second start handing
+over to the running copy.
+
+A new case of this area goes here: a function case_NAME(suite) marked @case
+(every tray) or @case(trays=ONCE); the suite runs it after the cases above
+it. `--case NAME` runs it alone.
+"""
+
+import datetime
+import os
+import re
+import signal
+import time
+
+from harness import Desktop, Failure, Program, wait_for
+from screen import changed_fraction, jpeg_size
+from session import (HOST_FIELD, INTERVAL_FIELD, MENU_TEXTS, NOTHING_FOLLOWS, SECOND_TASK_BUTTON_ON, TASK_BUTTONS,
+                     Session, read_lines, today_log)
+from suite import ONCE, case
+
+
+@case
+def case_notes_and_close(suite):
+    def prepare(program):
+        os.makedirs(program.log_folder)
+
+    with Session(suite, "notes", prepare) as s:
+        s.started()
+        s.restore(s.icon_restore)
+        s.switch_page("alt+t")
+        s.keys("ctrl+Home")
+        s.type_text("primera nota")
+        s.keys("Return")
+        s.type_text("segunda nota")
+        s.keys("alt+r", "alt+q")  # no accelerator of the notes page: nothing typed
+        s.hide("Esc")
+        s.choose(MENU_TEXTS.index("&Close"))
+        code = s.program.wait_exit(15)
+        if code != 0:
+            raise Failure(f"the program ended with {code}")
+        with open(s.program.notes_path, "rb") as file:
+            notes = file.read()
+        if b"primera nota\r\nsegunda nota\r\n" not in notes or re.search(rb"[^\r]\n|\r[^\n]", notes):
+            raise Failure(f"the notes file holds {notes!r}")
+        picture = os.path.join(s.program.log_folder, datetime.date.today().strftime("%Y%m%d") + ".jpg")
+        if not jpeg_size(picture):
+            raise Failure("the chart picture was not written at exit")
+
+
+@case
+def case_close_without_log_folder(suite):
+    # "&Close" in the first minute, before a probe has made the log folder:
+    # the export makes it, as an append does, and the program ends.
+    with Session(suite, "close-first-minute") as s:
+        s.started()
+        s.restore("&Restaurar")
+        s.switch_page("alt+t")
+        s.type_text("primer minuto")
+        s.hide("Esc")
+        s.choose(MENU_TEXTS.index("&Close"))
+        code = s.program.wait_exit(15)
+        if code != 0:
+            raise Failure(f"the program ended with {code}")
+        if os.path.exists(today_log(s.program)):
+            raise Failure("a probe ran: the case no longer shows the first minute")
+        picture = os.path.join(s.program.log_folder, datetime.date.today().strftime("%Y%m%d") + ".jpg")
+        if not jpeg_size(picture):
+            raise Failure("the chart picture was not written at exit")
+        with open(s.program.notes_path, "rb") as file:
+            if b"primer minuto" not in file.read():
+                raise Failure("the notes were not saved at exit")
+
+
+def check_error_box_off_task_bar(suite, s, box, task_bar_before, state):
+    """The box belongs to the window and has no task-bar button of its own."""
+    props = suite.desktop.run("xprop", "-id", str(box), "_NET_WM_STATE", "WM_TRANSIENT_FOR")
+    if "_NET_WM_STATE_SKIP_TASKBAR" not in props:
+        raise Failure(f"the error box ({state} window) does not skip the task bar: {props}")
+    owner = re.search(r"window id # (0x[0-9a-f]+)", props)
+    if not owner or int(owner.group(1), 16) != s.window:
+        raise Failure(f"the error box ({state} window) is not transient for the window: {props}")
+    if suite.tray == "xembed":
+        suite.desktop.screenshot(os.path.join(suite.work, f"task-bar-error-box-{state}.png"),
+                                (0, TASK_BUTTONS[1], Desktop.WIDTH, TASK_BUTTONS[3]))
+        if changed_fraction(task_bar_before, suite.desktop.gray(task_bar_box(suite, state))) > 0.01:
+            raise Failure(f"a task-bar button came with the error box ({state} window)")
+
+
+def task_bar_box(suite, state):
+    # While the window shows, its own button is there; a second one may not come.
+    if state == "hidden":
+        return TASK_BUTTONS
+    x, y, w, h = TASK_BUTTONS
+    return SECOND_TASK_BUTTON_ON, y, x + w - SECOND_TASK_BUTTON_ON, h
+
+
+def close_error_box(suite, s, box):
+    suite.desktop.xdotool("windowactivate", "--sync", box)
+    s.keys("Return")
+    wait_for(lambda: not s.error_box(), "the error box to close")
+
+
+@case
+def case_close_when_the_picture_fails(suite):
+    original = b"nota guardada\r\n"
+
+    def prepare(program):
+        with open(program.notes_path, "wb") as file:
+            file.write(original)
+        # A folder where the picture belongs: no export can write it.
+        os.makedirs(os.path.join(program.log_folder, datetime.date.today().strftime("%Y%m%d") + ".jpg"))
+
+    with Session(suite, "close-fails", prepare) as s:
+        s.started()
+        s.restore("&Restaurar")
+        # The task bar shows the window's own button.
+        time.sleep(NOTHING_FOLLOWS)
+        before = suite.desktop.settled_gray(task_bar_box(suite, "shown"), "the task bar")
+        s.keys("alt+g")
+        box = wait_for(s.error_box, "the error box over the window")
+        time.sleep(NOTHING_FOLLOWS)
+        check_error_box_off_task_bar(suite, s, box, before, "shown")
+        close_error_box(suite, s, box)
+
+        s.switch_page("alt+t")
+        s.type_text("sin guardar")
+        s.hide("Esc")
+        # The window's button has gone from the task bar.
+        time.sleep(NOTHING_FOLLOWS)
+        before = suite.desktop.settled_gray(task_bar_box(suite, "hidden"), "the task bar")
+        s.choose(MENU_TEXTS.index("&Close"))
+        box = wait_for(s.error_box, "the error box")
+        time.sleep(NOTHING_FOLLOWS)
+        boxes = [w for w, info in s.small_mapped_windows() if info.width >= 180]
+        if len(boxes) != 1:
+            raise Failure(f"{len(boxes)} boxes open instead of one")
+        check_error_box_off_task_bar(suite, s, box, before, "hidden")
+        close_error_box(suite, s, box)
+        time.sleep(NOTHING_FOLLOWS)
+        if not s.program.running():
+            raise Failure("the program ended although the picture could not be written")
+        with open(s.program.notes_path, "rb") as file:
+            if file.read() != original:
+                raise Failure("the notes file changed")
+
+
+@case(trays=ONCE)
+def case_sigterm(suite):
+    with Session(suite, "sigterm") as s:
+        s.started()
+        s.restore(s.icon_restore)
+        s.switch_page("alt+t")
+        s.type_text("antes de la senal")
+        s.program.process.send_signal(signal.SIGTERM)
+        code = s.program.wait_exit(15)
+        if code != 0:
+            raise Failure(f"the program ended with {code} on SIGTERM")
+        with open(s.program.notes_path, "rb") as file:
+            if b"antes de la senal" not in file.read():
+                raise Failure("the notes typed before SIGTERM were not saved")
+
+
+@case(trays=ONCE)
+def case_display_lost(suite):
+    # With its X server gone, Qt ends the program through exit() at once, with
+    # no signal and no quit of the application: the notes typed since the start
+    # are saved all the same. On a desktop of its own, whose X server dies.
+    suite_desktop = suite.desktop
+    logs = os.path.join(suite.work, "display-lost-desktop")
+    os.makedirs(logs, exist_ok=True)
+    with Desktop("xembed", logs) as own:
+        suite.desktop = own
+        try:
+            with Session(suite, "display-lost") as s:
+                s.started()
+                s.restore(s.icon_restore)
+                s.switch_page("alt+t")
+                s.type_text("antes de perder la pantalla")
+                own.xlib.close()
+                xvfb = next(process for name, process in own.processes if name == "xvfb")
+                xvfb.kill()
+                xvfb.wait()
+                code = s.program.wait_exit(15)
+                with open(s.program.output, errors="replace") as file:
+                    output = file.read()
+                if "X11 connection broke" not in output:
+                    raise Failure(f"the program ended with {code}, not for the lost display: {output.strip()}")
+                if not os.path.exists(s.program.notes_path):
+                    raise Failure("the X server went and no notes file was written")
+                with open(s.program.notes_path, "rb") as file:
+                    if b"antes de perder la pantalla" not in file.read():
+                        raise Failure("the notes typed before the X server went were not saved")
+        finally:
+            suite.desktop = suite_desktop
+
+
+@case(trays=ONCE)
+def case_single_instance(suite):
+    # A second start of the same files hands over to the running copy:
+    # its window comes back, the second ends with 0, no second tray icon
+    # and no second writer of the log. A copy killed with SIGKILL leaves
+    # its socket behind (the kernel drops its lock), and that does not
+    # block the next start.
+    def tray_icons(*programs):
+        return [icon for program in programs
+                for icon in suite.desktop.windows(pid=program.pid, width=(1, 64), height=(1, 64))]
+
+    with Session(suite, "single-instance") as s:
+        s.started()
+        s.restore("double click")
+        s.switch_page("alt+c")
+        s.set_field(HOST_FIELD, "127.0.0.1")
+        s.set_field(INTERVAL_FIELD, "1")
+        s.hide("Esc")
+        log = today_log(s.program)
+        wait_for(lambda: len([l for l in read_lines(log) if l]) >= 2, "probes in the log", timeout=15)
+
+        second = Program(suite.desktop, s.program.executable, s.program.folder)
+        second.output = os.path.join(s.program.folder, "second-output.log")
+        second.start()
+        icons = []
+        deadline = time.monotonic() + 15
+        while second.running() and time.monotonic() < deadline:
+            icons.append(len(tray_icons(s.program, second)))
+            time.sleep(0.05)
+        if second.running():
+            second.stop()
+            raise Failure("the second start kept running beside the first")
+        if second.wait_exit() != 0:
+            raise Failure(f"the second start ended with {second.process.returncode}")
+        s.window_shown()
+        if not s.program.running():
+            raise Failure("the first copy ended")
+        if max(icons, default=0) > 1:
+            raise Failure(f"{max(icons)} tray icons while the second start ran")
+        s.hide("Esc")
+        wait_for(lambda: len(tray_icons(s.program)) == 1, "the first copy's tray icon", timeout=5)
+        # One writer: at a 1 s interval, never two lines in one second.
+        time.sleep(3)
+        stamps = [l[:19] for l in read_lines(log) if l]
+        if len(stamps) != len(set(stamps)):
+            raise Failure(f"doubled lines in {log}: {stamps}")
+
+        s.program.process.kill()
+        s.program.process.wait()
+        runtime = suite.desktop.env()["XDG_RUNTIME_DIR"]
+        if not any(name.startswith("kestova-") for name in os.listdir(runtime)):
+            raise Failure(f"the killed copy left no socket in {runtime} to test with")
+    with Session(suite, "single-instance") as again:
+        again.started()
+        time.sleep(1)
+        if not again.program.running():
+            raise Failure("the start after a killed copy did not keep running")

@@ -1,0 +1,235 @@
+"""Cases of the probes: the log of a host that answers and of one that does
+not resolve, the window still answering its user while a probe waits on a
+slow host or a silent name server, the log's separators in a region whose
+time format holds a blank, and a silent host's line a second with an error
+box open as without.
+
+A new case of this area goes here: a function case_NAME(suite) marked @case
+(every tray) or @case(trays=ONCE); the suite runs it after the cases above
+it. `--case NAME` runs it alone.
+"""
+
+import datetime
+import os
+import re
+import subprocess
+import time
+
+from harness import Failure, wait_for
+from screen import MenuLayout, changed_fraction
+from session import (AFTER_HIDE, HOST_FIELD, INTERVAL_FIELD, LOG_LINE, MENU_TEXTS, RIGHT_CLICK_GAP, Session,
+                     log_values, read_lines, silent_name_server, slow_host, today_log)
+from suite import ONCE, case
+
+# While a probe waits, the window still answers its user within this time.
+LIVE = 0.3
+
+
+@case(trays=ONCE)
+def case_probing(suite):
+    with Session(suite, "probing") as s:
+        s.started()
+        s.restore(s.icon_restore)
+        s.switch_page("alt+c")
+        s.set_field(HOST_FIELD, "127.0.0.1")
+        s.set_field(INTERVAL_FIELD, "1")
+        log = today_log(s.program)
+
+        def lines_ending(predicate, start):
+            values = [LOG_LINE.match(l) for l in read_lines(log)[start:] if l]
+            if any(v is None for v in values):
+                raise Failure(f"a line of {log} is not laid out as a log line")
+            return len(values) >= 2 and all(predicate(int(v.group(1))) for v in values[1:])
+
+        wait_for(lambda: lines_ending(lambda ms: 0 <= ms < 100, 0), "loopback replies in the log",
+                 timeout=15)
+        s.set_field(HOST_FIELD, "no-such-host.invalid")
+        # The line being written as the host changes may still be of the old one.
+        start = len([l for l in read_lines(log) if l]) + 1
+        wait_for(lambda: lines_ending(lambda ms: ms == -1, start), "-1 lines for a host that does not resolve",
+                 timeout=20)
+
+
+def into_a_wait(suite, log, offset):
+    """Returns `offset` seconds after the next log line: inside the wait of the next cycle."""
+    count = len(log_values(log))
+    wait_for(lambda: len(log_values(log)) > count, "the next cycle's log line", timeout=40, interval=0.01)
+    time.sleep(offset)
+
+
+def choose_inside_a_wait(suite, s, log, item, offset):
+    """Opens the tray menu, points at the item and clicks it once the next probe waits (see into_a_wait)."""
+    _, box = s.open_menu()
+    rows = suite.desktop.gray(box)
+    top, bottom = MenuLayout(rows).items[MENU_TEXTS.index(item)]
+    suite.desktop.xdotool("mousemove", box[0] + box[2] // 2, box[1] + (top + bottom) // 2)
+    band = (box[0], box[1] + top, box[2], bottom - top + 1)
+    wait_for(lambda: changed_fraction(rows[top:bottom + 1], suite.desktop.gray(band)) > 0.05,
+             "the menu item to light up under the pointer", timeout=40)
+    into_a_wait(suite, log, offset)
+    suite.desktop.xdotool("click", "1")
+
+
+def menu_latency(suite, s):
+    """Seconds from a right-click on the icon to its menu on screen; the menu is closed again."""
+    time.sleep(max(0.0, RIGHT_CLICK_GAP - (time.monotonic() - s.last_right_click),
+                   AFTER_HIDE - (time.monotonic() - s.last_hide)))
+    # The menu is the program's own window on this tray. One search per
+    # look, so that looking costs little of the time measured.
+    def shown():
+        out = suite.desktop.run("xdotool", "search", "--onlyvisible", "--pid", str(s.program.pid), check=False)
+        return {int(w) for w in out.split()}
+
+    before = shown()
+    x, y = s.icon_point()
+    suite.desktop.xdotool("mousemove", x, y)
+    began = time.monotonic()
+    suite.desktop.xdotool("click", "3")
+    s.last_right_click = began
+
+    def menu():
+        return next(iter(shown() - before - {s.window}), None)
+
+    window = wait_for(menu, "the tray menu to open", timeout=40, interval=0.01)
+    took = time.monotonic() - began
+    s.keys("Escape")
+    wait_for(lambda: not s.mapped(window), "the tray menu to close", timeout=40)
+    return took
+
+
+def live_while_probing(suite, s, host, offset, expected):
+    """Drives the window while probes of `host` wait; returns the worst latencies and the log's values."""
+    s.started()
+    s.restore("double click")
+    s.switch_page("alt+c")
+    s.set_field(HOST_FIELD, host)
+    s.set_field(INTERVAL_FIELD, "1")
+    log = today_log(s.program)
+    first = time.monotonic()
+    wait_for(lambda: len(log_values(log)) >= 2, "the first cycles' log lines", timeout=40)
+    worst = {"menu": 0.0, "Esc": 0.0}
+    s.switch_page("alt+t")
+    s.keys("ctrl+End")
+    into_a_wait(suite, log, offset)
+    s.type_text(" tecleado")
+    for _ in range(3):
+        into_a_wait(suite, log, offset)
+        began = time.monotonic()
+        s.keys("Escape")
+        wait_for(lambda: not s.mapped(s.window), "the window to hide", timeout=40, interval=0.01)
+        worst["Esc"] = max(worst["Esc"], time.monotonic() - began)
+        s.last_hide = time.monotonic()
+        into_a_wait(suite, log, offset)
+        worst["menu"] = max(worst["menu"], menu_latency(suite, s))
+        s.restore("double click")
+    print(f"note: {suite.tray} {host}: worst wait for the menu {worst['menu'] * 1000:.0f} ms, "
+          f"for Esc {worst['Esc'] * 1000:.0f} ms", flush=True)
+    s.hide("Esc")
+    choose_inside_a_wait(suite, s, log, "&Close", offset)
+    began = time.monotonic()
+    code = s.program.wait_exit(40)
+    worst["&Close"] = time.monotonic() - began
+    if code != 0:
+        raise Failure(f"the program ended with {code}")
+    span = time.monotonic() - first
+    values = log_values(log)
+    print(f"note: {suite.tray} {host}: \"&Close\" ended it after {worst['&Close']:.2f} s; "
+          f"{len(values)} log lines in {span:.0f} s, {min(values)} to {max(values)} ms", flush=True)
+    if worst["menu"] > LIVE or worst["Esc"] > LIVE:
+        raise Failure(f"the window froze while a probe waited: {worst}")
+    if worst["&Close"] > 2.0:
+        raise Failure(f"\"&Close\" took {worst['&Close']:.2f} s to end the program")
+    # One line per cycle, at most one cycle a second, each with the probe's value.
+    if len(values) > span + 2:
+        raise Failure(f"{len(values)} log lines in {span:.0f} s: more than one per cycle")
+    wrong = [v for v in values if not expected(v)]
+    if wrong:
+        raise Failure(f"log values {wrong} are not what the probe measured")
+    with open(s.program.notes_path, "rb") as file:
+        if b" tecleado" not in file.read():
+            raise Failure("what was typed while a probe waited is not in the notes")
+
+
+@case(trays=ONCE)
+def case_slow_host(suite):
+    with Session(suite, "slow-host", slow_host(0.9)) as s:
+        live_while_probing(suite, s, "127.0.0.1", 0.2, lambda ms: 880 <= ms < 1000)
+
+
+@case(trays=ONCE)
+def case_silent_name_server(suite):
+    with Session(suite, "silent-dns", silent_name_server) as s:
+        live_while_probing(suite, s, "unanswered.invalid", 1.2, lambda ms: ms == -1)
+
+
+@case(trays=ONCE)
+def case_korean_clock(suite):
+    # ko_KR's short time "AP h:mm" sets the day-period marker apart with a
+    # blank: the time separator is still ":", as the region's own clock
+    # writes it, and the date's is ".".
+    def prepare(program):
+        locales = os.path.join(program.folder, "locales")
+        os.makedirs(locales)
+        subprocess.run(["localedef", "-i", "ko_KR", "-f", "UTF-8", os.path.join(locales, "ko_KR.UTF-8")],
+                       check=True, capture_output=True)
+        program.namespace_setup = f'export LOCPATH="{locales}" LANG=ko_KR.UTF-8 LC_ALL=ko_KR.UTF-8; '
+
+    with Session(suite, "korean", prepare) as s:
+        s.started()
+        s.restore(s.icon_restore)
+        s.switch_page("alt+c")
+        s.set_field(INTERVAL_FIELD, "1")
+        log = today_log(s.program)
+        wait_for(lambda: len([l for l in read_lines(log) if l]) >= 2, "log lines", timeout=15)
+        lines = [l for l in read_lines(log) if l]
+        wrong = [l for l in lines if not re.match(r"^\d{4}\.\d\d\.\d\d \d\d:\d\d:\d\d -?\d+$", l)]
+        if wrong:
+            raise Failure(f"under ko_KR.UTF-8 the log reads {wrong[:3]}, not yyyy.mm.dd hh:nn:ss")
+
+
+# How long the silent host's lines are counted, with the error box open and without.
+SILENT_SPAN = 30
+
+
+@case(trays=ONCE)
+def case_silent_host_with_an_error_box(suite):
+    def prepare(program):
+        slow_host(None)(program)
+        # A folder where the picture belongs: "Grabar gráfico" fails with an error box.
+        os.makedirs(os.path.join(program.log_folder, datetime.date.today().strftime("%Y%m%d") + ".jpg"))
+
+    with Session(suite, "silent-host-box", prepare) as s:
+        s.started()
+        s.restore("double click")
+        s.switch_page("alt+c")
+        s.set_field(HOST_FIELD, "127.0.0.1")
+        s.set_field(INTERVAL_FIELD, "1")
+        log = today_log(s.program)
+        wait_for(lambda: len(log_values(log)) >= 2, "the first cycles' log lines", timeout=40)
+        s.hide("Esc")
+        lines = {}
+        # The box opens while a probe waits, as almost any box does with a
+        # silent host: 1.4 s after a line is inside a wait whether the next
+        # cycle starts at once or a second later.
+        choose_inside_a_wait(suite, s, log, "&Grabar gráfico", 1.4)
+        box = wait_for(s.error_box, "the error box")
+        count = len(log_values(log))
+        time.sleep(SILENT_SPAN)
+        lines["with the error box open"] = len(log_values(log)) - count
+        if s.error_box() != box:
+            raise Failure("the error box did not stay open")
+        suite.desktop.xdotool("windowactivate", "--sync", box)
+        s.keys("Return")
+        wait_for(lambda: not s.error_box(), "the error box to close")
+        count = len(log_values(log))
+        time.sleep(SILENT_SPAN)
+        lines["without a box"] = len(log_values(log)) - count
+        values = log_values(log)
+        print(f"note: {suite.tray} silent host at 1 s: " +
+              ", ".join(f"{n} lines in {SILENT_SPAN} s {what}" for what, n in lines.items()), flush=True)
+        # A probe takes the echo's full second: about a line a second, never more.
+        for what, n in lines.items():
+            if not SILENT_SPAN - 4 <= n <= SILENT_SPAN + 1:
+                raise Failure(f"{n} log lines in {SILENT_SPAN} s {what}, not about one a second")
+        if any(v != -1 for v in values):
+            raise Failure(f"a silent host logged {sorted(set(values))}, not only -1")
