@@ -6,7 +6,7 @@
 # Everything lives in a Debian bookworm (amd64) tree made by debootstrap, in
 # which the arm64 architecture is added: the host's own architecture list and
 # packages stay as they are. The tree is kept between runs; a run without it
-# makes it first (about 5 minutes on a good link).
+# makes it first (2-3 minutes on a good link).
 #   KESTOVA_CROSS_CACHE        where the tree lives (default /var/cache/kestova-cross)
 #   KESTOVA_CROSS_BUILD_DIR    build folder, inside the source tree (default build-arm64)
 #   KESTOVA_DEBIAN_MIRROR      Debian archive (default http://deb.debian.org/debian)
@@ -15,7 +15,9 @@
 # arm64 programs the tests start in turn (the single-instance tests' other
 # process, the arm64 cjpeg) reach qemu through a binfmt_misc handler that lives
 # in a user namespace of this run alone, so the machine's own handlers are not
-# touched. qemu 10 (bookworm-backports) is needed: 7.2 cannot start children.
+# touched (that needs a kernel whose binfmt_misc mounts in a user namespace,
+# 6.7 or later). qemu 10 (bookworm-backports) is needed: 7.2 cannot start
+# children.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source=$(pwd)
@@ -146,7 +148,8 @@ unshare --user --mount --propagation private --net --pid --fork bash -c '
   exec chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
     KESTOVA_CHART_PICTURE_REFERENCE="$reference" bash -c "
     set -euo pipefail
-    mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc
+    mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc ||
+      { echo \"cross-arm64: no binfmt_misc of our own here (Linux 6.7 or later has one)\" >&2; exit 1; }
     grep -v \"^#\" /usr/lib/binfmt.d/qemu-aarch64.conf >/proc/sys/fs/binfmt_misc/register
     ip link set lo up
     if ip -o link show | grep -v \": lo:\" | grep -q .; then echo \"offline: a link besides lo\" >&2; exit 1; fi
