@@ -8,6 +8,7 @@
 #include "core/lock_retry.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/file_bytes.h"
+#include "tests/support/lock_holder.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -31,6 +32,7 @@
 namespace kestova {
 namespace {
 
+using test::LockHolder;
 using test::ReadBytes;
 
 constexpr int kOtherLines = 400;
@@ -115,40 +117,6 @@ TEST(DayLogSharing, NoLineOfEitherWriterIsLost) {
     RecordProperty("busy", busy);
     EXPECT_GT(appended.size(), 50u);
 }
-
-// Another process that holds the log locked for a while: a writer (an
-// exclusive lock) or a reader (a shared one), as `flock FILE command` holds
-// it. The holder takes the lock, says so through a pipe, keeps it for
-// `holdFor` (or until it is killed) and lets go by ending.
-class LockHolder {
-public:
-    LockHolder(const QString& path, int operation, std::chrono::milliseconds holdFor) {
-        int ready[2];
-        if (::pipe(ready) != 0) return;
-        child_ = ::fork();
-        if (child_ == 0) {
-            ::close(ready[0]);
-            const int file = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-            if (file < 0 || ::flock(file, operation) != 0 || ::write(ready[1], "x", 1) != 1) ::_exit(2);
-            ::usleep(useconds_t(holdFor.count() * 1000));
-            ::_exit(0);
-        }
-        ::close(ready[1]);
-        char byte = 0;
-        holding_ = child_ > 0 && ::read(ready[0], &byte, 1) == 1;
-        ::close(ready[0]);
-    }
-    ~LockHolder() {
-        if (child_ <= 0) return;
-        ::kill(child_, SIGKILL);
-        ::waitpid(child_, nullptr, 0);
-    }
-    bool Holding() const { return holding_; }
-
-private:
-    pid_t child_ = -1;
-    bool holding_ = false;
-};
 
 class DayLogLockWait : public ::testing::Test {
 protected:
