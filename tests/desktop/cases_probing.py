@@ -282,11 +282,14 @@ def case_log_locked_by_another_writer(suite):
         # Held for good: every cycle's append waits its second for the lock,
         # one after the other, and the window stays live all the while.
         s.hide("Esc")
+        # A window that froze in each wait would open the menu at the end of
+        # the wait under way, a moment anywhere in the second: of four
+        # right-clicks, one or other comes early in a wait.
         with open(log, "rb") as file:
             fcntl.flock(file, fcntl.LOCK_EX)
             time.sleep(1.2)  # a tick has come and its append waits
-            took = menu_latency(suite, s)
-        print(f"note: menu after {took * 1000:.0f} ms with the log held locked", flush=True)
+            took = max(menu_latency(suite, s) for _ in range(4))
+        print(f"note: worst wait for the menu {took * 1000:.0f} ms with the log held locked", flush=True)
         if took > LIVE:
             raise Failure(f"the tray menu took {took:.2f} s to open while the log was held locked")
 
