@@ -210,6 +210,9 @@ private:
     // A file beside the notes file that no earlier recovery wrote.
     QString RecoveredNotesPath() const;
 
+    // A tray came or went (form2_lifecycle.cpp).
+    void TrayAvailabilityChanged();
+
     // The session manager asks before log-off or shutdown.
     void CommitDataRequest(QSessionManager& manager);
 

@@ -9,6 +9,7 @@
 #include "ui/error_box.h"
 #include "ui/form2.h"
 #include "ui/notes_field.h"
+#include "ui/tray_icon.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>
@@ -27,11 +28,24 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(folder.isValid());
         previousPresenter = SetErrorBoxPresenter([this](const QString& text) { errorBoxes << text; });
+        // The offscreen platform has no tray; the window gets one unless a
+        // test takes it away.
+        previousTrayProbe = TTrayIcon::SetAvailabilityProbe([this] { return trayAvailable; });
+        previousRestartGrace = TTrayIcon::RestartGraceMs();
+        TTrayIcon::SetRestartGraceMs(kRestartGraceMs);
     }
 
     void TearDown() override {
         form.reset();
         SetErrorBoxPresenter(previousPresenter);
+        TTrayIcon::SetAvailabilityProbe(previousTrayProbe);
+        TTrayIcon::SetRestartGraceMs(previousRestartGrace);
+    }
+
+    // The tray comes or goes, and the icon is told so as a tray host tells it.
+    void SetTrayAvailable(bool available) {
+        trayAvailable = available;
+        if (form) form->TrayIcon1->CheckAvailability();
     }
 
     // Built on first use, so a test can lay out files before the window loads them.
@@ -108,6 +122,11 @@ protected:
     QStringList errorBoxes;
     std::unique_ptr<TForm2> form;
     ErrorBoxPresenter previousPresenter;
+    bool trayAvailable = true;
+    TTrayIcon::AvailabilityProbe previousTrayProbe;
+    // A tray host's restart, shortened.
+    static constexpr int kRestartGraceMs = 400;
+    int previousRestartGrace = 0;
 };
 
 }  // namespace kestova::test
