@@ -17,7 +17,6 @@ LockRetry::LockRetry(std::chrono::milliseconds wait, std::chrono::milliseconds r
 bool LockRetry::Start(Attempt attempt, Ended ended) {
     ++generation_;
     const uint64_t generation = generation_;
-    tries_ = 1;
     deadline_ = std::chrono::steady_clock::now() + wait_;
     const WhenLocked first = wait_.count() > 0 ? WhenLocked::Report : WhenLocked::Fail;
     // Pending while the first try runs, too: a tick handled inside it (an
@@ -57,7 +56,6 @@ void LockRetry::Retry() {
     // The try at the deadline or past it is the last.
     const WhenLocked whenLocked =
         std::chrono::steady_clock::now() >= deadline_ ? WhenLocked::Fail : WhenLocked::Report;
-    ++tries_;
     const Attempt attempt = attempt_;  // the try may end the append from within
     trying_ = true;
     const AppendOutcome outcome = attempt(whenLocked);
@@ -79,7 +77,6 @@ void LockRetry::Conclude() {
     const Attempt attempt = std::exchange(attempt_, nullptr);
     ended_ = nullptr;
     if (trying_) return;
-    ++tries_;
     attempt(WhenLocked::Fail);
 }
 

@@ -23,8 +23,8 @@ inline constexpr std::chrono::milliseconds kLockRetry{2};
 class LockRetry {
 public:
     // One try. It is run from the event loop too, so it must not throw: it
-    // handles its own errors (a failed try is Written as far as the retry
-    // is concerned: the append is over).
+    // handles its own errors, and a try that failed returns Written, for
+    // the append is over all the same.
     using Attempt = std::function<AppendOutcome(WhenLocked whenLocked)>;
     using Ended = std::function<void()>;
 
@@ -45,9 +45,6 @@ public:
     // `ended` does not run. Nothing when none is pending.
     void Conclude();
 
-    // How many tries the last append took (for tests and measurements).
-    int Tries() const { return tries_; }
-
 private:
     void Retry();
     void Schedule();
@@ -62,7 +59,6 @@ private:
     // Conclude (from a loop it ran itself) leaves the new state alone.
     uint64_t generation_ = 0;
     bool trying_ = false;
-    int tries_ = 0;
 };
 
 }  // namespace kestova
