@@ -169,6 +169,10 @@ void TForm2::Close1Click(QObject* /*Sender*/) {
     // here, with the program in the tray and the timer stopped until the next
     // showing.
     Timer1->SetEnabled(false);
+    // A line still waiting for another writer's lock gets one last try now:
+    // written before the picture and the notes, or given up, never after
+    // them, and the exit waits for nobody.
+    SettleLogEntry();
     ActionGrabarGraficoExecute(ActionGrabarGrafico);
     SaveNotes();
     // A probe still pending is never logged: its line would come after the
