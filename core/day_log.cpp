@@ -119,8 +119,8 @@ QString RenderLogLine(const QDateTime& time, int32_t responseTime, const Regiona
     return line;
 }
 
-void AppendLogLine(const QString& path, const QString& line, std::chrono::milliseconds lockWait,
-                   LastAppend* last) {
+AppendOutcome AppendLogLine(const QString& path, const QString& line, WhenLocked whenLocked,
+                            LastAppend* last) {
     LastAppend none;
     LastAppend& memory = last ? *last : none;
     const LastAppend before = memory;
@@ -129,14 +129,19 @@ void AppendLogLine(const QString& path, const QString& line, std::chrono::millis
 
     // From here to the end the file is locked: what is written is decided
     // from the file as it stands under the lock.
-    FileAppend file(path, lockWait);
+    FileAppend file(path, whenLocked);
+    if (file.Locked()) {
+        // Nothing was read or written: what was left is still known.
+        memory = before;
+        return AppendOutcome::Locked;
+    }
     const QString withBreak = line + QLatin1String("\r\n");
 
     // A file exactly as the last append left it is in the rewrite's form
     // already: the new line goes after it, unread.
     if (before.File.Matches(file.Target(), file.Status())) {
         memory = {file.Extend(EncodeTextBody(withBreak, before.Encoding)), before.Encoding};
-        return;
+        return AppendOutcome::Written;
     }
 
     // When the file is already exactly what a rewrite would write, the rewrite
@@ -147,14 +152,16 @@ void AppendLogLine(const QString& path, const QString& line, std::chrono::millis
     const QByteArray encoded = EncodeTextBody(withBreak, scan.Encoding);
     if (scan.InRewriteForm) {
         memory = {file.Extend(encoded), scan.Encoding};
-        return;
+        return AppendOutcome::Written;
     }
     memory = {
         file.Replace([&](int descriptor) { return WriteRewrite(file, scan.Encoding, encoded, descriptor); }),
         scan.Encoding};
+    return AppendOutcome::Written;
 }
 
-void AppendLogEntry(const DayLogContext& context, int32_t responseTime, QString& dirName, QString& fName) {
+AppendOutcome AppendLogEntry(const DayLogContext& context, int32_t responseTime, QString& dirName,
+                             QString& fName, WhenLocked whenLocked) {
     // A folder that cannot be made shows up as the failure to create the file.
     QDir().mkpath(dirName);
 
@@ -163,7 +170,7 @@ void AppendLogEntry(const DayLogContext& context, int32_t responseTime, QString&
     const QDateTime now = context.Clock->Now();
     fName = GetLogFileName(context.ExecutableFolder, now, dirName);
     const RegionalSeparators separators = context.Separators ? context.Separators() : RegionalSeparators();
-    AppendLogLine(fName, RenderLogLine(now, responseTime, separators), context.LockWait, context.Last);
+    return AppendLogLine(fName, RenderLogLine(now, responseTime, separators), whenLocked, context.Last);
 }
 
 }  // namespace kestova

@@ -29,9 +29,10 @@ QString GetLogFileName(const QString& executableFolder, const QDateTime& date, Q
 // "yyyy/mm/dd hh:nn:ss <responseTime>" with the regional separators.
 QString RenderLogLine(const QDateTime& time, int32_t responseTime, const RegionalSeparators& separators);
 
-// How long an append waits for a log that another writer holds locked
-// before it gives up its line: a writer that holds it for a moment costs
-// none.
+// How long a cycle goes on trying to append to a log that another writer
+// holds locked before it gives up its line: a writer that holds it for a
+// moment costs none. The tries never wait themselves (LockRetry spaces them
+// out from the event loop).
 inline constexpr std::chrono::milliseconds kLogLockWait{1000};
 
 // What the last append left in its file, so that the next append to a file
@@ -48,25 +49,26 @@ struct DayLogContext {
     // Read when the line is rendered, so a change of the regional settings
     // takes effect at the next line.
     std::function<RegionalSeparators()> Separators;
-    // The longest wait for another writer's lock; the append blocks its
-    // thread that long at most.
-    std::chrono::milliseconds LockWait = kLogLockWait;
     // Kept by the caller between appends; none means every append checks
     // the whole file.
     LastAppend* Last = nullptr;
 };
 
-// Appends one line for the current local time to today's log file. One
-// clock reading picks the file (and sets fName, also when the append then
-// fails) and dates the line. Throws EFOpenError, EFCreateError, EWriteError.
-void AppendLogEntry(const DayLogContext& context, int32_t responseTime, QString& dirName, QString& fName);
+// Tries once to append one line for the current local time to today's log
+// file. One clock reading per try picks the file (and sets fName, also when
+// the try then fails or meets the lock) and dates the line. Throws
+// EFOpenError, EFCreateError, EWriteError; a lock another writer or reader
+// has is Locked with WhenLocked::Report, one of the first two with Fail.
+AppendOutcome AppendLogEntry(const DayLogContext& context, int32_t responseTime, QString& dirName,
+                             QString& fName, WhenLocked whenLocked = WhenLocked::Fail);
 
-// Appends the line (without its break) to the log file at the path: in
-// place when the file is exactly what the last append left or already in
-// the form a rewrite gives, otherwise by a rewrite of the whole file. Needs
-// no clock and no window, so any thread may call it. Throws as
-// AppendLogEntry does.
-void AppendLogLine(const QString& path, const QString& line, std::chrono::milliseconds lockWait,
-                   LastAppend* last);
+// Tries once to append the line (without its break) to the log file at the
+// path: in place when the file is exactly what the last append left or
+// already in the form a rewrite gives, otherwise by a rewrite of the whole
+// file. Needs no clock and no window and never waits. A try that meets the
+// lock leaves `last` as it was. Throws and meets the lock as AppendLogEntry
+// does.
+AppendOutcome AppendLogLine(const QString& path, const QString& line, WhenLocked whenLocked,
+                            LastAppend* last);
 
 }  // namespace kestova

@@ -8,9 +8,7 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <algorithm>
 #include <cerrno>
-#include <thread>
 
 namespace kestova {
 
@@ -20,10 +18,6 @@ namespace {
 // our open and our lock; each time the lock is then taken again on the new
 // file. Only a file replaced over and over again runs out of tries.
 constexpr int kMostOpenings = 64;
-
-// How long to wait between two tries of a lock that another holder has: a
-// writer that holds it briefly and then lets go is met free within this.
-constexpr std::chrono::milliseconds kLockRetry{1};
 
 // Whether two opened files, or an opened file and a name, are one file.
 bool SameFile(const struct stat& a, const struct stat& b) {
@@ -54,39 +48,36 @@ bool FileState::Matches(const QByteArray& target, const struct stat& status) con
            SameTime(status.st_mtim, Status.st_mtim) && SameTime(status.st_ctim, Status.st_ctim);
 }
 
-int LockExclusiveBy(int descriptor, std::chrono::steady_clock::time_point deadline, bool& writerHolds) {
-    writerHolds = false;
-    for (;;) {
-        const int error = LockFile(descriptor, LOCK_EX | LOCK_NB);
-        if (error != EWOULDBLOCK) return error;
-        const auto now = std::chrono::steady_clock::now();
-        if (now >= deadline) break;
-        std::this_thread::sleep_for(
-            std::min<std::chrono::steady_clock::duration>(kLockRetry, deadline - now));
+FileAppend::FileAppend(const QString& path, WhenLocked whenLocked) : path_(FullPath(path)) {
+    for (int opening = 0; opening < kMostOpenings; ++opening) {
+        switch (Open(whenLocked)) {
+            case Opening::Done:
+                return;
+            case Opening::Locked:
+                locked_ = true;
+                reading_.Reset();
+                writing_.Reset();
+                return;
+            case Opening::Replaced:
+                break;
+        }
     }
-    // Which kind of holder it is decides the error: a shared lock we could
-    // share is a reader's. The lock taken to learn it goes with the file.
-    writerHolds = LockFile(descriptor, LOCK_SH | LOCK_NB) != 0;
-    return EWOULDBLOCK;
-}
-
-FileAppend::FileAppend(const QString& path, std::chrono::milliseconds lockWait) : path_(FullPath(path)) {
-    const auto deadline = std::chrono::steady_clock::now() + lockWait;
-    for (int opening = 0; opening < kMostOpenings; ++opening)
-        if (Open(deadline)) return;
     throw EFCreateError(path_, SystemErrorDescription(EAGAIN));
 }
 
-void FileAppend::TakeLock(int descriptor, std::chrono::steady_clock::time_point deadline) const {
-    bool writerHolds = false;
-    const int error = LockExclusiveBy(descriptor, deadline, writerHolds);
-    if (error == 0) return;
-    if (writerHolds) throw EFOpenError(path_, SystemErrorDescription(error));
+bool FileAppend::TakeLock(int descriptor, WhenLocked whenLocked) const {
+    const int error = LockFile(descriptor, LOCK_EX | LOCK_NB);
+    if (error == 0) return true;
+    if (error != EWOULDBLOCK) throw EFCreateError(path_, SystemErrorDescription(error));
+    if (whenLocked == WhenLocked::Report) return false;
+    // Which kind of holder it is decides the error: a shared lock we could
+    // share is a reader's. The lock taken to learn it goes with the file.
+    if (LockFile(descriptor, LOCK_SH | LOCK_NB) != 0) throw EFOpenError(path_, SystemErrorDescription(error));
     throw EFCreateError(path_, SystemErrorDescription(error));
 }
 
-// One try: false when the name came to stand for another file meanwhile.
-bool FileAppend::Open(std::chrono::steady_clock::time_point deadline) {
+// One try at the file the name stands for now.
+FileAppend::Opening FileAppend::Open(WhenLocked whenLocked) {
     const auto openError = [&](int error) { return EFOpenError(path_, SystemErrorDescription(error)); };
     const auto createError = [&](int error) { return EFCreateError(path_, SystemErrorDescription(error)); };
     reading_.Reset();
@@ -105,24 +96,26 @@ bool FileAppend::Open(std::chrono::steady_clock::time_point deadline) {
         if (errno != ENOENT && errno != ENOTDIR) throw openError(errno);
         writing_.Reset(::open(target, O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666));
         if (!writing_.IsOpen()) {
-            if (errno == EEXIST) return false;  // another writer made it first
+            if (errno == EEXIST) return Opening::Replaced;  // another writer made it first
             throw createError(errno);
         }
         created_ = true;
-        TakeLock(writing_.Get(), deadline);
+        // Another writer may lock the new file before this append does; the
+        // empty file stays theirs.
+        if (!TakeLock(writing_.Get(), whenLocked)) return Opening::Locked;
         struct stat named {};
         if (::fstat(writing_.Get(), &status_) != 0) throw createError(errno);
-        return ::lstat(target, &named) == 0 && SameFile(status_, named);
+        return ::lstat(target, &named) == 0 && SameFile(status_, named) ? Opening::Done : Opening::Replaced;
     }
 
     // A writer's lock keeps the append from reading, a reader's from writing.
     // What the file is and holds is taken under the lock.
-    TakeLock(reading_.Get(), deadline);
+    if (!TakeLock(reading_.Get(), whenLocked)) return Opening::Locked;
     if (::fstat(reading_.Get(), &status_) != 0) throw openError(errno);
     if (S_ISDIR(status_.st_mode)) throw createError(EISDIR);
     if (!S_ISREG(status_.st_mode)) throw openError(EINVAL);
     struct stat named {};
-    if (::lstat(target, &named) != 0 || !SameFile(status_, named)) return false;
+    if (::lstat(target, &named) != 0 || !SameFile(status_, named)) return Opening::Replaced;
 
     // A file we may not write is not replaced behind its owner's back,
     // although the folder would allow the rename.
@@ -130,7 +123,7 @@ bool FileAppend::Open(std::chrono::steady_clock::time_point deadline) {
     if (!writing_.IsOpen()) throw createError(errno);
     struct stat writable {};
     if (::fstat(writing_.Get(), &writable) != 0) throw createError(errno);
-    return SameFile(status_, writable);
+    return SameFile(status_, writable) ? Opening::Done : Opening::Replaced;
 }
 
 qsizetype FileAppend::Read(char* into, qsizetype room) {

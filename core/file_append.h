@@ -11,9 +11,17 @@
 #include <sys/stat.h>
 #include <QByteArray>
 #include <QString>
-#include <chrono>
 
 namespace kestova {
+
+// How one try at an append meets a lock that another holder has: it says so
+// and leaves the file, or it fails with the lock's error. The try never
+// waits; whoever retries decides how long and on which thread's loop.
+enum class WhenLocked { Report, Fail };
+
+// What a try at an append did: its line is written, or the file was locked
+// (only with WhenLocked::Report) and nothing was written.
+enum class AppendOutcome { Written, Locked };
 
 // What a file was when this program last left it, to know it again without
 // reading it: the file the path led to, its identity, size and times.
@@ -28,14 +36,17 @@ struct FileState {
 
 class FileAppend {
 public:
-    // Opens the file (creating it empty when there is none) and takes the
-    // exclusive lock, trying again while another holder has it until
-    // `lockWait` has passed. Throws EFOpenError when the file cannot be read
+    // Opens the file (creating it empty when there is none) and tries once to
+    // take the exclusive lock. Throws EFOpenError when the file cannot be read
     // (another holder is writing it), EFCreateError when it cannot be written
     // or created (another holder is reading it, no right to write, a folder
-    // in its place). A symbolic link is followed to the file it leads to, and
-    // stays.
-    FileAppend(const QString& path, std::chrono::milliseconds lockWait);
+    // in its place); a lock another holder has is one of these with
+    // WhenLocked::Fail, and makes Locked() true with WhenLocked::Report. A
+    // symbolic link is followed to the file it leads to, and stays.
+    FileAppend(const QString& path, WhenLocked whenLocked);
+
+    // Another holder had the lock: nothing else may be called.
+    bool Locked() const { return locked_; }
 
     // The file as it stood when it was locked, and where it is.
     const struct stat& Status() const { return status_; }
@@ -64,10 +75,12 @@ public:
     FileState Replace(const ContentWriter& write);
 
 private:
-    bool Open(std::chrono::steady_clock::time_point deadline);
-    // Throws EFOpenError for a writer's lock held to the deadline,
-    // EFCreateError for a reader's.
-    void TakeLock(int descriptor, std::chrono::steady_clock::time_point deadline) const;
+    enum class Opening { Done, Replaced, Locked };
+    Opening Open(WhenLocked whenLocked);
+    // False when another holder has the lock and whenLocked is Report;
+    // otherwise throws EFOpenError for a writer's lock, EFCreateError for a
+    // reader's.
+    bool TakeLock(int descriptor, WhenLocked whenLocked) const;
 
     QString path_;            // full
     QByteArray target_;       // the file it names once links are followed
@@ -75,13 +88,7 @@ private:
     FileDescriptor writing_;  // the same file, opened for appending
     struct stat status_ {};
     bool created_ = false;
+    bool locked_ = false;
 };
-
-// Tries to take the file (or a named FIFO, or anything flock takes) in an
-// exclusive lock again and again until `deadline`. Returns 0, the errno of a
-// failing flock, or EWOULDBLOCK when another holder still has it at the
-// deadline; `writerHolds` then tells whether that holder's lock is an
-// exclusive one (a writer's) rather than a shared one (a reader's).
-int LockExclusiveBy(int descriptor, std::chrono::steady_clock::time_point deadline, bool& writerHolds);
 
 }  // namespace kestova

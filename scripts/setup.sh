@@ -7,10 +7,11 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # Build: the compiler, Qt 6, libxcb, libjpeg, libcap. Tests: GoogleTest, the reference JPEG
-# encoder (cjpeg), fonts for the offscreen widget tests. Benchmarks: Google
-# Benchmark.
+# encoder (cjpeg), fonts for the offscreen widget tests (the package's own
+# font dependencies). Benchmarks: Google Benchmark.
 packages=(cmake g++ make pkg-config qt6-base-dev libgl-dev libxcb1-dev libjpeg62-turbo-dev libcap-dev libgtest-dev libgmock-dev
-          libbenchmark-dev libjpeg-turbo-progs fonts-dejavu-core iproute2 util-linux python3)
+          libbenchmark-dev libjpeg-turbo-progs fonts-dejavu-core iproute2 util-linux python3
+          fonts-liberation2)
 scripts/install-packages.sh setup "${packages[@]}"
 
 build=${KESTOVA_BUILD_DIR:-build}

@@ -10,6 +10,7 @@
 
 #include "core/clock.h"
 #include "core/day_log.h"
+#include "core/lock_retry.h"
 #include "core/probe_result.h"
 #include "core/regional_separators.h"
 #include "core/text_file.h"
@@ -77,7 +78,8 @@ public:
     void SaveNotes();
     // The notes save when the program ends all the same (a signal, the end
     // of the session, the display gone): a text the notes file cannot take
-    // goes to a recovered file beside it, and the error says so.
+    // goes to a recovered file beside it, and the error says so. A cycle's
+    // line still waiting for the log's lock is settled first.
     void SaveNotesAtEnd();
 
     // The window's state, read-only, for the start-up code and the tests.
@@ -90,6 +92,10 @@ public:
     QString NotesSavePath() const;
     // True while the probe of a cycle waits for its answer.
     bool ProbePending() const;
+    // True from the start of a cycle until its line is written or given up:
+    // while the probe is pending, and while its append waits for a lock that
+    // another writer holds.
+    bool CyclePending() const;
 
     // The components, in the order of the window's layout.
     TPageControl* PageControl1;
@@ -182,7 +188,18 @@ private:
     void QueryPingStatus(const QString& host, std::function<void(const kestova::ProbeResult&)> answered);
     // The cycle's second half, once the probe of `host` has answered.
     void TraceAndLog(const QString& host, const kestova::ProbeResult& result);
-    void AppendLogEntry(int32_t responseTime);
+    // The cycle's line: tried at once, and again from the event loop while
+    // another writer holds the log locked, until kLogLockWait has passed.
+    void StartLogEntry(int32_t responseTime);
+    // One try at the line; a failure is traced, as the cycle's error.
+    kestova::AppendOutcome TryLogEntry(int32_t responseTime, kestova::WhenLocked whenLocked);
+    kestova::AppendOutcome AppendLogEntry(int32_t responseTime, kestova::WhenLocked whenLocked);
+    // The end of a cycle: the tick kept meanwhile runs its cycle now.
+    void CycleEnded();
+    // The exit's and the end's first step: a line still waiting for the
+    // lock is tried once more now, and written or given up before the exit
+    // writes its files.
+    void SettleLogEntry();
     void LoadDayChart(const QDateTime& date);
     void Trace(const QString& line);
     static uint32_t IntervalPeriod(int seconds);
@@ -192,6 +209,9 @@ private:
     void LoadNotes();
     // A file beside the notes file that no earlier recovery wrote.
     QString RecoveredNotesPath() const;
+
+    // A tray came or went (form2_lifecycle.cpp).
+    void TrayAvailabilityChanged();
 
     // The session manager asks before log-off or shutdown.
     void CommitDataRequest(QSessionManager& manager);
@@ -208,8 +228,10 @@ private:
     QDate chartDay_;
     // The probe of the cycle under way, off the window's thread.
     std::unique_ptr<kestova::ProbeRunner> probe_;
-    // A tick fell due while the probe was pending: one cycle runs as soon as
-    // it has answered.
+    // The append of the cycle's line while another writer holds the log.
+    kestova::LockRetry logRetry_{kestova::kLogLockWait};
+    // A tick fell due while the cycle was pending: one cycle runs as soon as
+    // it has ended.
     bool tickDue_ = false;
     // What the last append left in today's log, so that the next append to
     // the untouched file need not read it.

@@ -1,6 +1,11 @@
 // The life of the window: creation, every showing and the after-show
 // message, hiding to the tray instead of closing, restoring from it, and the
 // single way out through the tray menu's "&Close".
+//
+// Where no tray is there (GNOME's default session, a compositor without a
+// tray host) nothing may hide to it, or the window would be gone for good:
+// the window stays on screen at start-up, hiding minimises it, and a close
+// request runs the exit sequence, since no tray menu offers "&Close".
 
 #include "core/day_log.h"
 #include "core/probe_runner.h"
@@ -16,6 +21,7 @@
 #include <QGuiApplication>
 #include <QSessionManager>
 #include <QShowEvent>
+#include <QTimer>
 
 TForm2::TForm2(Environment environment, QWidget* parent)
     : QWidget(parent),
@@ -55,8 +61,10 @@ void TForm2::WMAfterShow() {
     // Only the first showing puts the window away by itself.
     if (ini) {
         ini = false;
-        TrayIcon1->SetVisible(true);
-        hide();
+        if (TrayIcon1->Available()) {
+            TrayIcon1->SetVisible(true);
+            hide();
+        }
     }
     LoadDayChart(environment_.Clock->Now());
 }
@@ -78,6 +86,11 @@ void TForm2::showEvent(QShowEvent* event) {
 
 void TForm2::FormCloseQuery(QObject* /*Sender*/, bool& CanClose) {
     CanClose = false;
+    // Without a tray, closing the window is the way out.
+    if (!TrayIcon1->Available()) {
+        Close1Click(Close1);
+        return;
+    }
     ActionCloseExecute(ActionClose);
 }
 
@@ -98,8 +111,9 @@ void TForm2::closeEvent(QCloseEvent* event) {
 
 void TForm2::CommitDataRequest(QSessionManager& manager) {
     // Log-off and shutdown are answered like a close request: refused, and
-    // the window goes to the tray.
-    manager.cancel();
+    // the window goes to the tray. Without a tray the close request ends the
+    // program, and the log-off may go ahead.
+    if (TrayIcon1->Available()) manager.cancel();
     kestova::Guarded([this] {
         bool canClose = true;
         FormCloseQuery(this, canClose);
@@ -107,15 +121,37 @@ void TForm2::CommitDataRequest(QSessionManager& manager) {
 }
 
 void TForm2::ActionCloseExecute(QObject* /*Sender*/) {
+    if (!TrayIcon1->Available()) {
+        showMinimized();
+        return;
+    }
     // The icon comes before the window goes, so one of them always shows.
     TrayIcon1->SetVisible(true);
     hide();
 }
 
+void TForm2::TrayAvailabilityChanged() {
+    // Only a window waiting in the tray needs anything: a shown or
+    // minimised one is reachable either way.
+    if (TrayIcon1->Available() || isVisible() || ini) return;
+    // A tray gone for longer than a host's restart gives the window back.
+    QTimer::singleShot(TTrayIcon::RestartGraceMs(), this, [this] {
+        if (!TrayIcon1->Available() && !isVisible() && !ini)
+            kestova::Guarded([this] { ActionRestaurarExecute(ActionRestaurar); });
+    });
+}
+
 void TForm2::ActionRestaurarExecute(QObject* /*Sender*/) {
-    // A window sent to the tray while minimised comes back minimised.
+    // A window sent to the tray while minimised comes back minimised; one
+    // that is minimised on screen (where no tray is there) comes up.
     if (windowState() & Qt::WindowMinimized) {
-        showMinimized();
+        if (isVisible()) {
+            setWindowState(windowState() & ~Qt::WindowMinimized);
+            raise();
+            activateWindow();
+        } else {
+            showMinimized();
+        }
     } else {
         show();
         raise();
@@ -133,6 +169,10 @@ void TForm2::Close1Click(QObject* /*Sender*/) {
     // here, with the program in the tray and the timer stopped until the next
     // showing.
     Timer1->SetEnabled(false);
+    // A line still waiting for another writer's lock gets one last try now:
+    // written before the picture and the notes, or given up, never after
+    // them, and the exit waits for nobody.
+    SettleLogEntry();
     ActionGrabarGraficoExecute(ActionGrabarGrafico);
     SaveNotes();
     // A probe still pending is never logged: its line would come after the

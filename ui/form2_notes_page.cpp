@@ -73,6 +73,9 @@ void TForm2::SaveNotes() {
 }
 
 void TForm2::SaveNotesAtEnd() {
+    // As in the exit sequence: a line waiting for the log's lock is written
+    // or given up before the notes, never after them.
+    SettleLogEntry();
     try {
         SaveNotes();
         return;

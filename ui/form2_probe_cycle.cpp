@@ -28,9 +28,10 @@ uint32_t TForm2::IntervalPeriod(int seconds) {
 }
 
 void TForm2::Timer1Timer(QObject* /*Sender*/) {
-    // Ticks that fall due while the probe is pending are kept as one: that
-    // cycle runs as soon as the probe has answered.
-    if (probe_->Pending()) {
+    // Ticks that fall due while the cycle is pending (its probe, or its
+    // append waiting for the lock) are kept as one: that cycle runs as soon
+    // as the line is written or given up.
+    if (CyclePending()) {
         tickDue_ = true;
         return;
     }
@@ -38,8 +39,9 @@ void TForm2::Timer1Timer(QObject* /*Sender*/) {
 }
 
 void TForm2::Button1Click(QObject* /*Sender*/) {
-    // One cycle at a time: while the probe is pending, a click starts none.
-    if (probe_->Pending()) return;
+    // One cycle at a time: while one is pending, a click starts none, so
+    // lines stay in the order of their cycles.
+    if (CyclePending()) return;
     // The cycle's first half reads the host; the probe then waits for the
     // service on its own thread, and the window's thread goes on serving
     // ticks, input, menus and error boxes. The second half runs when the
@@ -47,26 +49,55 @@ void TForm2::Button1Click(QObject* /*Sender*/) {
     const QString host = edtHost->text();
     QueryPingStatus(host, [this, host](const kestova::ProbeResult& result) {
         kestova::Guarded([&] { TraceAndLog(host, result); });
-        if (!tickDue_) return;
-        tickDue_ = false;
-        // The tick kept meanwhile; a timer stopped since (the exit sequence)
-        // owes none.
-        if (Timer1->IsArmed()) kestova::Guarded([this] { Timer1Timer(Timer1); });
+        // An append that waits for the lock ends the cycle later.
+        if (!CyclePending()) CycleEnded();
     });
 }
 
+void TForm2::CycleEnded() {
+    if (!tickDue_) return;
+    tickDue_ = false;
+    // The tick kept meanwhile; a timer stopped since (the exit sequence)
+    // owes none.
+    if (Timer1->IsArmed()) kestova::Guarded([this] { Timer1Timer(Timer1); });
+}
+
 void TForm2::TraceAndLog(const QString& host, const kestova::ProbeResult& result) {
-    try {
-        // The host that was probed, whatever the field holds by now.
-        Trace(QStringLiteral("Host: ") + host);
-        Trace(QStringLiteral("  RespTime: ") + QString::number(result.ResponseTime));
-        Trace(QStringLiteral("  StatusCode: ") + QString::number(result.StatusCode));
-        AppendLogEntry(result.ResponseTime);
-    } catch (const kestova::Exception& error) {
-        // A failed step ends the cycle quietly: the user sees nothing, the
-        // memo keeps the kind and message, the next tick runs as usual.
-        Trace(QString::fromLatin1(error.ClassName()) + QLatin1Char(':') + error.Message());
-    }
+    // The host that was probed, whatever the field holds by now.
+    Trace(QStringLiteral("Host: ") + host);
+    Trace(QStringLiteral("  RespTime: ") + QString::number(result.ResponseTime));
+    Trace(QStringLiteral("  StatusCode: ") + QString::number(result.StatusCode));
+    StartLogEntry(result.ResponseTime);
+}
+
+void TForm2::StartLogEntry(int32_t responseTime) {
+    // Another writer's lock is tried again every few milliseconds from the
+    // event loop, so the window, the tray menu and Esc stay live meanwhile;
+    // each try reads the clock afresh, and the line that is written bears
+    // the time of its try and goes into that time's file.
+    logRetry_.Start([this, responseTime](
+                        kestova::WhenLocked whenLocked) { return TryLogEntry(responseTime, whenLocked); },
+                    [this] { CycleEnded(); });
+}
+
+kestova::AppendOutcome TForm2::TryLogEntry(int32_t responseTime, kestova::WhenLocked whenLocked) {
+    // The tries after the first run from the event loop, where no exception
+    // may travel: every error ends here.
+    kestova::AppendOutcome outcome = kestova::AppendOutcome::Written;
+    kestova::Guarded([&] {
+        try {
+            outcome = AppendLogEntry(responseTime, whenLocked);
+        } catch (const kestova::Exception& error) {
+            // A failed step ends the cycle quietly: the user sees nothing, the
+            // memo keeps the kind and message, the next tick runs as usual.
+            Trace(QString::fromLatin1(error.ClassName()) + QLatin1Char(':') + error.Message());
+        }
+    });
+    return outcome;
+}
+
+void TForm2::SettleLogEntry() {
+    logRetry_.Conclude();
 }
 
 void TForm2::edtIntervaloChange(QObject* /*Sender*/) {
@@ -84,10 +115,14 @@ bool TForm2::ProbePending() const {
     return probe_->Pending();
 }
 
-void TForm2::AppendLogEntry(int32_t responseTime) {
+bool TForm2::CyclePending() const {
+    return probe_->Pending() || logRetry_.Pending();
+}
+
+kestova::AppendOutcome TForm2::AppendLogEntry(int32_t responseTime, kestova::WhenLocked whenLocked) {
     kestova::DayLogContext context{ExecutableFolder(), environment_.Clock, [this] { return separators_; }};
     context.Last = &lastAppend_;
-    kestova::AppendLogEntry(context, responseTime, dirName, fName);
+    return kestova::AppendLogEntry(context, responseTime, dirName, fName, whenLocked);
 }
 
 void TForm2::Trace(const QString& line) {

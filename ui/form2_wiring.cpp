@@ -48,6 +48,7 @@ void TForm2::ConnectHandlers() {
     connect(ActionClose, &QAction::triggered, this, Guard([this] { ActionCloseExecute(ActionClose); }));
     connect(Close1, &QAction::triggered, this, Guard([this] { Close1Click(Close1); }));
     TrayIcon1->OnDblClick = Guard([this] { TrayIcon1DblClick(TrayIcon1); });
+    TrayIcon1->OnAvailabilityChange = Guard([this] { TrayAvailabilityChanged(); });
 
     if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         connect(application, &QGuiApplication::commitDataRequest, this,

@@ -7,6 +7,7 @@
 #include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
+#include <QMetaObject>
 #include <QTimer>
 #include <QWidget>
 
@@ -17,6 +18,21 @@ const QString kWatcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
 // often, this many times, after it appears.
 constexpr int kWatcherTryMs = 250;
 constexpr int kWatcherTries = 40;
+
+TTrayIcon::AvailabilityProbe& CurrentProbe() {
+    static TTrayIcon::AvailabilityProbe probe;
+    return probe;
+}
+
+int& RestartGrace() {
+    static int milliseconds = 10000;
+    return milliseconds;
+}
+
+bool AskAvailability() {
+    const TTrayIcon::AvailabilityProbe probe = CurrentProbe();
+    return probe ? probe() : QSystemTrayIcon::isSystemTrayAvailable();
+}
 
 // True when one of the watcher's entries ("service" or "service/path") is
 // an item of this process: Qt names it after the process id, and some
@@ -43,15 +59,73 @@ TTrayIcon::TTrayIcon(QObject* parent)
     // not ready for it yet loses it. Checked only when a watcher appears.
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (bus.isConnected()) {
-        auto* watcher =
-            new QDBusServiceWatcher(kWatcherService, bus, QDBusServiceWatcher::WatchForRegistration, this);
+        auto* watcher = new QDBusServiceWatcher(
+            kWatcherService, bus,
+            QDBusServiceWatcher::WatchForRegistration | QDBusServiceWatcher::WatchForUnregistration, this);
         connect(watcher, &QDBusServiceWatcher::serviceRegistered, this, &TTrayIcon::WatcherAppeared);
+        connect(watcher, &QDBusServiceWatcher::serviceRegistered, this, &TTrayIcon::CheckAvailability);
+        connect(watcher, &QDBusServiceWatcher::serviceUnregistered, this, &TTrayIcon::CheckAvailability);
     }
+    available_ = AskAvailability();
+    FollowTrayHosts();
 }
 
 TTrayIcon::~TTrayIcon() {
     // The icon leaves the tray before the menu it points at goes away.
     delete icon_;
+}
+
+TTrayIcon::AvailabilityProbe TTrayIcon::SetAvailabilityProbe(AvailabilityProbe probe) {
+    AvailabilityProbe old = std::move(CurrentProbe());
+    CurrentProbe() = std::move(probe);
+    return old;
+}
+
+int TTrayIcon::RestartGraceMs() {
+    return RestartGrace();
+}
+
+void TTrayIcon::SetRestartGraceMs(int milliseconds) {
+    RestartGrace() = milliseconds;
+}
+
+void TTrayIcon::FollowTrayHosts() {
+    // A StatusNotifierWatcher tells when a host (the tray that shows the
+    // items) comes or goes.
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (bus.isConnected()) {
+        for (const char* name : {"StatusNotifierHostRegistered", "StatusNotifierHostUnregistered"})
+            bus.connect(kWatcherService, QStringLiteral("/StatusNotifierWatcher"), kWatcherService,
+                        QString::fromLatin1(name), this, SLOT(CheckAvailability()));
+        // Not every watcher announces a host that has gone; the host's own
+        // name ("org.kde.StatusNotifierHost-<pid>") leaving the bus tells.
+        bus.connect(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                    QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameOwnerChanged"), this,
+                    SLOT(BusNameChanged(QString, QString, QString)));
+    }
+    // Qt's xcb platform reports a change of the X11 tray's owner through a
+    // signal of its native interface, which has no public header: the
+    // object is a QObject all the same (its only base), so the signal is
+    // joined by name, and only where it exists.
+    auto* native = reinterpret_cast<QObject*>(QGuiApplication::platformNativeInterface());
+    const char* const trayChanged = "systemTrayWindowChanged(QScreen*)";
+    if (native && native->metaObject()->indexOfSignal(trayChanged) >= 0)
+        connect(native, SIGNAL(systemTrayWindowChanged(QScreen*)), this, SLOT(CheckAvailability()));
+}
+
+void TTrayIcon::BusNameChanged(const QString& name, const QString& /*oldOwner*/,
+                               const QString& /*newOwner*/) {
+    if (!name.contains(QLatin1String("StatusNotifierHost"))) return;
+    CheckAvailability();
+    // The watcher learns of it from the same signal, and may answer first.
+    QTimer::singleShot(kWatcherTryMs * 4, this, &TTrayIcon::CheckAvailability);
+}
+
+void TTrayIcon::CheckAvailability() {
+    const bool available = AskAvailability();
+    if (available == available_) return;
+    available_ = available;
+    if (OnAvailabilityChange) OnAvailabilityChange();
 }
 
 void TTrayIcon::SetIcon(const QIcon& icon) {

@@ -16,7 +16,6 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <chrono>
 
 namespace kestova {
 namespace {
@@ -45,9 +44,6 @@ public:
     explicit Appender(const QString& executableFolder) {
         context_.ExecutableFolder = executableFolder;
         context_.Clock = &clock_;
-        // A holder here keeps the file until it is told to let go: the
-        // append need not wait long to give up.
-        context_.LockWait = std::chrono::milliseconds(50);
         dirName_ = LogFolderOf(executableFolder);
     }
     void Append() { AppendLogEntry(context_, 15, dirName_, fName_); }

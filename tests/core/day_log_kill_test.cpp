@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <QDir>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <random>
@@ -56,12 +57,37 @@ int CompleteLineCount(const QByteArray& bytes, const QByteArray& lineBreak) {
     return count;
 }
 
+// The mean time of one append on this machine, from a few into a scratch
+// folder. It also runs the append code once before the first fork, which an
+// emulated processor translates on first use.
+std::chrono::microseconds AppendTime() {
+    constexpr int kAppends = 20;
+    QTemporaryDir scratch;
+    test::FakeClock clock;
+    DayLogContext context;
+    context.ExecutableFolder = scratch.path();
+    context.Clock = &clock;
+    QString dirName = LogFolderOf(scratch.path());
+    QString fName;
+    const auto start = std::chrono::steady_clock::now();
+    for (int value = 0; value < kAppends; ++value) AppendLogEntry(context, value, dirName, fName);
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start) /
+           kAppends;
+}
+
 TEST(DayLogKill, KilledAppendsNeverLeaveADamagedLog) {
     QTemporaryDir folder;
     ASSERT_TRUE(QDir(folder.path()).mkdir("LOG"));
     const QString logPath = folder.path() + "/LOG/20131014.log";
+    // The kill lands anywhere from before the first append to some ten
+    // appends in, however fast the machine: at least 3 ms, which is dozens
+    // of appends on a native processor, and longer where an append is slow
+    // (under emulation, tens of times).
+    const std::chrono::microseconds append = AppendTime();
+    RecordProperty("append_us", int(append.count()));
     std::mt19937 random(20131014);
-    std::uniform_int_distribution<int> delay(0, 3000);  // microseconds
+    std::uniform_int_distribution<int> delay(
+        0, int(std::max<qint64>(3000, 10 * append.count())));  // microseconds
 
     int lines = 0;
     int rewrites = 0;

@@ -5,8 +5,10 @@
 
 #include "core/day_log.h"
 #include "core/errors.h"
+#include "core/lock_retry.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/file_bytes.h"
+#include "tests/support/lock_holder.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -14,17 +16,23 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <exception>
 #include <vector>
 
 namespace kestova {
 namespace {
 
+using test::LockHolder;
 using test::ReadBytes;
 
 constexpr int kOtherLines = 400;
@@ -110,40 +118,6 @@ TEST(DayLogSharing, NoLineOfEitherWriterIsLost) {
     EXPECT_GT(appended.size(), 50u);
 }
 
-// Another process that holds the log locked for a while: a writer (an
-// exclusive lock) or a reader (a shared one), as `flock FILE command` holds
-// it. The holder takes the lock, says so through a pipe, keeps it for
-// `holdFor` (or until it is killed) and lets go by ending.
-class LockHolder {
-public:
-    LockHolder(const QString& path, int operation, std::chrono::milliseconds holdFor) {
-        int ready[2];
-        if (::pipe(ready) != 0) return;
-        child_ = ::fork();
-        if (child_ == 0) {
-            ::close(ready[0]);
-            const int file = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-            if (file < 0 || ::flock(file, operation) != 0 || ::write(ready[1], "x", 1) != 1) ::_exit(2);
-            ::usleep(useconds_t(holdFor.count() * 1000));
-            ::_exit(0);
-        }
-        ::close(ready[1]);
-        char byte = 0;
-        holding_ = child_ > 0 && ::read(ready[0], &byte, 1) == 1;
-        ::close(ready[0]);
-    }
-    ~LockHolder() {
-        if (child_ <= 0) return;
-        ::kill(child_, SIGKILL);
-        ::waitpid(child_, nullptr, 0);
-    }
-    bool Holding() const { return holding_; }
-
-private:
-    pid_t child_ = -1;
-    bool holding_ = false;
-};
-
 class DayLogLockWait : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -155,51 +129,123 @@ protected:
     }
     QString LogPath() const { return folder.path() + "/LOG/20131014.log"; }
 
+    // One try, as the retry makes it; an error is kept for the caller.
+    LockRetry::Attempt TryAppend(int value) {
+        return [this, value](WhenLocked whenLocked) {
+            try {
+                return AppendLogEntry(context, value, dirName, fName, whenLocked);
+            } catch (const Exception&) {
+                error = std::current_exception();
+                return AppendOutcome::Written;
+            }
+        };
+    }
+
+    // Appends as the window does: tried again from the event loop while the
+    // lock is held, until `wait` has passed. Meanwhile the loop goes on
+    // serving events: a zero-timer counts how often it runs. Throws the
+    // error of the try that gave up.
+    void AppendWaiting(int value, std::chrono::milliseconds wait = kLogLockWait) {
+        LockRetry retry(wait);
+        bool ended = false;
+        error = nullptr;
+        served = 0;
+        QTimer zero;
+        zero.setInterval(0);
+        QObject::connect(&zero, &QTimer::timeout, [this] { ++served; });
+        zero.start();
+        if (!retry.Start(TryAppend(value), [&] { ended = true; })) {
+            EXPECT_TRUE(retry.Pending());
+            while (!ended) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
+        EXPECT_FALSE(retry.Pending());
+        if (error) std::rethrow_exception(error);
+    }
+
     QTemporaryDir folder;
     test::FakeClock clock;
     DayLogContext context;
     QString dirName;
     QString fName;
+    std::exception_ptr error;
+    int served = 0;
 };
 
 // A lock that another writer or reader holds for a moment, up to well
-// below the append's wait, costs no line: the append waits for it.
+// below the append's wait, costs no line: the append waits for it, and the
+// thread serves its events all the while.
 TEST_F(DayLogLockWait, ALockHeldForAMomentCostsNoLine) {
     for (const int operation : {LOCK_EX, LOCK_SH}) {
         SCOPED_TRACE(operation == LOCK_EX ? "a writer's lock" : "a reader's lock");
         const LockHolder holder(LogPath(), operation, std::chrono::milliseconds(300));
         ASSERT_TRUE(holder.Holding());
-        EXPECT_NO_THROW(AppendLogEntry(context, 2, dirName, fName));
+        EXPECT_NO_THROW(AppendWaiting(2));
+        // A loop blocked for the 300 ms would have run the zero-timer once
+        // or twice; one that went on serving runs it hundreds of times.
+        EXPECT_GT(served, 50);
     }
     EXPECT_EQ(ReadBytes(LogPath()), kOurs + "1\r\n" + kOurs + "2\r\n" + kOurs + "2\r\n");
 }
 
 // A lock held beyond the wait loses the line, with the error of its kind,
-// and leaves the file as it was.
+// and leaves the file as it was. A single try that is told to report the
+// lock says so instead, and writes nothing either.
 TEST_F(DayLogLockWait, ALockHeldBeyondTheWaitLosesTheLine) {
-    context.LockWait = std::chrono::milliseconds(100);
+    const auto wait = std::chrono::milliseconds(100);
     const QString busy = QStringLiteral("Resource temporarily unavailable");
     {
         const LockHolder writer(LogPath(), LOCK_EX, std::chrono::seconds(30));
         ASSERT_TRUE(writer.Holding());
+        EXPECT_EQ(AppendLogEntry(context, 2, dirName, fName, WhenLocked::Report), AppendOutcome::Locked);
+        QElapsedTimer waited;
+        waited.start();
         try {
-            AppendLogEntry(context, 2, dirName, fName);
+            AppendWaiting(2, wait);
             ADD_FAILURE() << "no error";
         } catch (const EFOpenError& error) {
             EXPECT_EQ(error.Message(), QStringLiteral("Cannot open file \"%1\". %2").arg(LogPath(), busy));
         }
+        EXPECT_GE(waited.elapsed(), wait.count());
     }
     {
         const LockHolder reader(LogPath(), LOCK_SH, std::chrono::seconds(30));
         ASSERT_TRUE(reader.Holding());
+        EXPECT_EQ(AppendLogEntry(context, 3, dirName, fName, WhenLocked::Report), AppendOutcome::Locked);
         try {
-            AppendLogEntry(context, 3, dirName, fName);
+            AppendWaiting(3, wait);
             ADD_FAILURE() << "no error";
         } catch (const EFCreateError& error) {
             EXPECT_EQ(error.Message(), QStringLiteral("Cannot create file \"%1\". %2").arg(LogPath(), busy));
         }
     }
     EXPECT_EQ(ReadBytes(LogPath()), kOurs + "1\r\n");
+}
+
+// An append that is waiting for the lock and is told to end now gets one
+// last try at once: the line is written when the lock has been let go
+// meanwhile, and lost with the lock's error when it is still held. Either
+// way the append is over and does not report its end later.
+TEST_F(DayLogLockWait, AWaitingAppendConcludedEndsWithOneLastTry) {
+    for (const bool letGo : {true, false}) {
+        SCOPED_TRACE(letGo ? "let go meanwhile" : "still held");
+        LockRetry retry(std::chrono::seconds(30));
+        bool ended = false;
+        error = nullptr;
+        {
+            const LockHolder writer(LogPath(), LOCK_EX, std::chrono::seconds(30));
+            ASSERT_TRUE(writer.Holding());
+            ASSERT_FALSE(retry.Start(TryAppend(4), [&] { ended = true; }));
+            QTimer::singleShot(20, [] {});
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            if (!letGo) retry.Conclude();
+        }
+        if (letGo) retry.Conclude();
+        EXPECT_FALSE(retry.Pending());
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(ended);
+        EXPECT_EQ(error != nullptr, !letGo);
+    }
+    EXPECT_EQ(ReadBytes(LogPath()), kOurs + "1\r\n" + kOurs + "4\r\n");
 }
 
 // A writer that takes the lock for 5 ms every 50 ms, or one that holds it
@@ -227,7 +273,7 @@ TEST_F(DayLogLockWait, AWriterTakingTheLockOverAndOverCostsNoLine) {
         int lost = 0;
         for (int value = 2; value < 32; ++value) {
             try {
-                AppendLogEntry(context, value, dirName, fName);
+                AppendWaiting(value);
             } catch (const Exception&) {
                 ++lost;
             }

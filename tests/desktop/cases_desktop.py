@@ -1,5 +1,6 @@
 """Cases of the desktop around the program acting on it: the tray host
-crashing and coming back, the window manager maximising the window.
+crashing and coming back or going for good, the window manager maximising
+the window.
 
 A new case of this area goes here: a function case_NAME(suite) marked @case
 (every tray) or @case(trays=ONCE); the suite runs it after the cases above
@@ -51,6 +52,30 @@ def case_tray_restart(suite):
             s.hide("Esc")
             if not s.program.running():
                 raise Failure(f"the program ended after restarting {what}")
+
+
+@case
+def case_tray_gone(suite):
+    # The tray goes for good while the window is in it: once a host's restart
+    # could no longer explain it, the window comes back; a tray that comes
+    # again takes the window at the next hiding.
+    parts = ["tint2"] if suite.tray == "xembed" else ["snitray"]
+    with Session(suite, "tray-gone") as s:
+        s.started()
+        for part in parts:
+            suite.desktop.stop_part(part)
+        gone = time.monotonic()
+        wait_for(lambda: s.mapped(s.window), "the window to come back without a tray", timeout=30)
+        if time.monotonic() - gone < 5:
+            raise Failure("the window came back sooner than a tray host restarts")
+        s.window_shown()
+        for part in parts:
+            suite.desktop.start_part(part)
+        time.sleep(1)  # the tray host announces itself
+        s.hide("Esc")
+        s.icon = wait_for(s.icon_box, "the tray icon in the new tray", timeout=15)
+        s.restore(s.icon_restore)
+        s.hide("Esc")
 
 
 @case(trays=ONCE)

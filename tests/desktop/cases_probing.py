@@ -3,7 +3,7 @@ not resolve, the window still answering its user while a probe waits on a
 slow host or a silent name server, the log's separators in a region whose
 time format holds a blank, a silent host's line a second with an error
 box open as without, another writer that holds the log locked for a moment
-at every cycle, and a sparse gigabyte for today's log.
+at every cycle (and the tray menu live while it holds it for good), and a sparse gigabyte for today's log.
 
 A new case of this area goes here: a function case_NAME(suite) marked @case
 (every tray) or @case(trays=ONCE); the suite runs it after the cases above
@@ -243,6 +243,7 @@ def case_log_locked_by_another_writer(suite):
     # Another program holds today's log locked for 300 ms of every second,
     # from 150 ms before each of the program's ticks to 150 ms after it:
     # every append meets the lock, waits for it and still writes its line.
+    # Then it holds the log for good, and the tray menu still opens at once.
     with Session(suite, "locked-log") as s:
         s.started()
         s.restore(s.icon_restore)
@@ -277,6 +278,20 @@ def case_log_locked_by_another_writer(suite):
         print(f"note: {written} lines for {holds} ticks with the log held locked 300 ms at each", flush=True)
         if written < holds - 1:
             raise Failure(f"{holds - written} of {holds} cycles lost their line to a lock held 300 ms")
+
+        # Held for good: every cycle's append waits its second for the lock,
+        # one after the other, and the window stays live all the while.
+        s.hide("Esc")
+        # A window that froze in each wait would open the menu at the end of
+        # the wait under way, a moment anywhere in the second: of four
+        # right-clicks, one or other comes early in a wait.
+        with open(log, "rb") as file:
+            fcntl.flock(file, fcntl.LOCK_EX)
+            time.sleep(1.2)  # a tick has come and its append waits
+            took = max(menu_latency(suite, s) for _ in range(4))
+        print(f"note: worst wait for the menu {took * 1000:.0f} ms with the log held locked", flush=True)
+        if took > LIVE:
+            raise Failure(f"the tray menu took {took:.2f} s to open while the log was held locked")
 
 
 def peak_megabytes(pid):

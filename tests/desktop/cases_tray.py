@@ -7,13 +7,14 @@ A new case of this area goes here: a function case_NAME(suite) marked @case
 it. `--case NAME` runs it alone.
 """
 
+import datetime
 import os
 import time
 
-from harness import Failure, wait_for
-from screen import MenuLayout, changed_fraction
+from harness import Failure, Program, wait_for
+from screen import MenuLayout, changed_fraction, jpeg_size
 from session import MENU_TEXTS, NOTHING_FOLLOWS, RIGHT_CLICK_GAP, Session
-from suite import case
+from suite import ONCE, case
 
 
 @case
@@ -140,3 +141,58 @@ def case_restore_to_front(suite):
             notes = file.read().decode("utf-8", "replace")
         if " ".join(words) not in notes:
             raise Failure(f"the words typed after restoring, {words}, are not all in the notes: {notes!r}")
+
+
+@case(trays=ONCE)
+def case_without_tray(suite):
+    """No tray host (GNOME's default session): the window stays on screen,
+    Esc minimises it, a second start brings it up, and the close box runs
+    the exit sequence."""
+    desktop = suite.desktop
+    desktop.stop_part("tint2")
+    try:
+        def prepare(program):
+            os.makedirs(program.log_folder)
+
+        with Session(suite, "no-tray", prepare) as s:
+            s.window = wait_for(s.main_window, "the main window", timeout=15)
+            s.window_shown()
+            time.sleep(1.5)  # the start-up's hiding would have come by now
+            if not s.mapped(s.window):
+                raise Failure("without a tray the window did not stay on screen")
+            if s.xembed_icon():
+                raise Failure("an icon window shows without a tray")
+            s.switch_page("alt+t")
+            s.type_text("sin bandeja")
+
+            def wm_state():
+                return desktop.run("xprop", "-id", str(s.window), "WM_STATE", check=False)
+
+            s.keys("Escape")
+            wait_for(lambda: "Iconic" in wm_state(), "Esc to minimise the window")
+            if not s.program.running():
+                raise Failure("Esc ended the program")
+            second = Program(desktop, s.program.executable, s.program.folder)
+            second.output = os.path.join(s.program.folder, "second-output.log")
+            second.start()
+            if second.wait_exit(15) != 0:
+                raise Failure(f"the second start ended with {second.process.returncode}")
+            s.window_shown()
+            if "Normal" not in wm_state():
+                raise Failure("the second start did not bring the window up")
+
+            x, y = s.client_origin()
+            info = desktop.window_info(s.window)
+            desktop.xdotool("mousemove", x + info.width - 10, y - 10, "click", "1")  # the close box
+            code = s.program.wait_exit(15)
+            if code != 0:
+                raise Failure(f"the close box ended the program with {code}")
+            with open(s.program.notes_path, "rb") as file:
+                notes = file.read()
+            if b"sin bandeja" not in notes:
+                raise Failure(f"the notes file holds {notes!r}")
+            picture = os.path.join(s.program.log_folder, datetime.date.today().strftime("%Y%m%d") + ".jpg")
+            if not jpeg_size(picture):
+                raise Failure("the chart picture was not written at exit")
+    finally:
+        desktop.start_part("tint2")

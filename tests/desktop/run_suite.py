@@ -3,7 +3,7 @@
 through xdotool as a user would and checked by what the screen, the process
 and the disk then show.
 
-    run_suite.py --program PATH --tray xembed|sni --work DIR [--screenshots DIR] [--case NAME ...]
+    run_suite.py --program PATH --tray xembed|sni|wayland --work DIR [--screenshots DIR] [--case NAME ...]
 
 --case runs only the cases named (repeated, or names joined by commas), in
 the suite's order. Exit code 0 when every case passed, 1 when one failed, 77
@@ -26,16 +26,17 @@ import cases_lifecycle
 import cases_pages
 import cases_probing
 import cases_tray
+import cases_wayland
 
 # The modules of cases, in the order the suite runs them; a new module is
 # imported above and placed in this list.
-AREAS = [cases_tray, cases_lifecycle, cases_pages, cases_desktop, cases_probing]
+AREAS = [cases_tray, cases_lifecycle, cases_pages, cases_desktop, cases_probing, cases_wayland]
 
 
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
-    parser.add_argument("--tray", choices=["xembed", "sni"], required=True)
+    parser.add_argument("--tray", choices=["xembed", "sni", "wayland"], required=True)
     parser.add_argument("--work", required=True)
     parser.add_argument("--screenshots")
     parser.add_argument("--case", action="append", metavar="NAME",
@@ -52,7 +53,11 @@ def main():
     # part of the desktop is stopped.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit("ended by SIGTERM"))
     try:
-        ensure_packages()
+        if args.tray == "wayland":
+            from wayland import ensure_wayland_packages
+            ensure_wayland_packages()
+        else:
+            ensure_packages()
         check_namespaces()
     except Skip as reason:
         print(f"skipped: {reason}")

@@ -15,6 +15,8 @@ from harness import Desktop, Failure
 TRAYS = ("xembed", "sni")
 # For a case whose behaviour is the same on every tray: run once, on the X11 tray.
 ONCE = ("xembed",)
+# The Wayland pass (sway and waybar) runs only the cases marked for it.
+WAYLAND = ("wayland",)
 
 
 class Case:
@@ -79,7 +81,11 @@ class Suite:
         return path
 
     def run(self):
-        with Desktop(self.tray, self.work) as self.desktop:
+        if self.tray == "wayland":
+            from wayland import WaylandDesktop as desktop
+        else:
+            desktop = Desktop
+        with desktop(self.tray, self.work) as self.desktop:
             for case in self.cases:
                 name = case.name
                 began = time.monotonic()

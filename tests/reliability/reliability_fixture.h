@@ -3,6 +3,7 @@
 
 #include "tests/support/window_fixture.h"
 
+#include <unistd.h>
 #include <QFile>
 #include <QList>
 
@@ -13,7 +14,8 @@ inline qint64 ResidentBytes() {
     QFile statm(QStringLiteral("/proc/self/statm"));
     if (!statm.open(QIODevice::ReadOnly)) return -1;
     const QList<QByteArray> fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields[1].toLongLong() * 4096 : -1;
+    // statm counts pages, whose size is the kernel's (64 KiB on many arm64 ones).
+    return fields.size() > 1 ? fields[1].toLongLong() * ::sysconf(_SC_PAGESIZE) : -1;
 }
 
 }  // namespace kestova::test

@@ -67,9 +67,10 @@ TEST(Soak, ADayOfOneSecondCyclesLeavesOneWellFormedLinePerSecond) {
     }
     malloc_trim(0);
     const qint64 residentBefore = ResidentBytes();
-    // Under the sanitizers every cycle is several times slower: a quarter of
-    // the day keeps the run within the test time-out.
-#if defined(__SANITIZE_ADDRESS__)
+    // Under the sanitizers or an emulated processor (qemu-user) every cycle
+    // is several times slower: a quarter of the day keeps the run within the
+    // test time-out.
+#if defined(__SANITIZE_ADDRESS__) || defined(KESTOVA_TESTS_EMULATED)
     constexpr int kCycles = 21'600;
 #else
     constexpr int kCycles = 86'400;

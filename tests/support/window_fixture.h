@@ -14,6 +14,7 @@
 #include "ui/error_box.h"
 #include "ui/form2.h"
 #include "ui/notes_field.h"
+#include "ui/tray_icon.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>
@@ -162,8 +163,32 @@ class Form2Test : public ::testing::Test, protected window_fixture::TemporaryBas
 protected:
     Form2Test() : TestWindow(folder.path()) {}
 
-    void SetUp() override { ASSERT_TRUE(folder.isValid()); }
-    void TearDown() override { form.reset(); }
+    void SetUp() override {
+        ASSERT_TRUE(folder.isValid());
+        // The offscreen platform has no tray; the window gets one unless a
+        // test takes it away.
+        previousTrayProbe = TTrayIcon::SetAvailabilityProbe([this] { return trayAvailable; });
+        previousRestartGrace = TTrayIcon::RestartGraceMs();
+        TTrayIcon::SetRestartGraceMs(kRestartGraceMs);
+    }
+
+    void TearDown() override {
+        form.reset();
+        TTrayIcon::SetAvailabilityProbe(previousTrayProbe);
+        TTrayIcon::SetRestartGraceMs(previousRestartGrace);
+    }
+
+    // The tray comes or goes, and the icon is told so as a tray host tells it.
+    void SetTrayAvailable(bool available) {
+        trayAvailable = available;
+        if (form) form->TrayIcon1->CheckAvailability();
+    }
+
+    bool trayAvailable = true;
+    TTrayIcon::AvailabilityProbe previousTrayProbe;
+    // A tray host's restart, shortened.
+    static constexpr int kRestartGraceMs = 400;
+    int previousRestartGrace = 0;
 };
 
 }  // namespace kestova::test

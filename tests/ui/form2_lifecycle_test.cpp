@@ -220,5 +220,78 @@ TEST_F(Form2LifecycleTest, ACloseRequestIsRefusedAndHides) {
     EXPECT_FALSE(canClose);
 }
 
+// Without a tray nothing hides to it: the window stays at start-up, Esc
+// minimises it, a second start brings it up, and the close box is the way
+// out, through the whole exit sequence.
+TEST_F(Form2LifecycleTest, WithoutATrayTheWindowStaysAndTheCloseBoxEndsTheProgram) {
+    WriteDayLog(Today(), {12, 30});
+    WriteBytes(NotesPath(), "antes\r\n");
+    trayAvailable = false;
+    TForm2& form = Started();
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_FALSE(form.TrayIcon1->Visible());
+    EXPECT_FALSE(form.Ini());
+    EXPECT_EQ(form.Series1->Count(), 2);
+    EXPECT_TRUE(form.Timer1->IsArmed());
+
+    form.ActionClose->trigger();
+    Settle();
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_TRUE(form.windowState() & Qt::WindowMinimized);
+    EXPECT_FALSE(form.TrayIcon1->Visible());
+    // What a second start of the program does.
+    form.ActionRestaurar->trigger();
+    Settle();
+    EXPECT_FALSE(form.windowState() & Qt::WindowMinimized);
+
+    // A close request whose picture cannot be written leaves the window up.
+    QFile::rename(LogFolder(), Base() + QStringLiteral("/LOG.aside"));
+    WriteBytes(LogFolder(), "");
+    form.SetNotesText(QStringLiteral("después"));
+    EXPECT_FALSE(form.close());
+    Settle();
+    ASSERT_EQ(errorBoxes.size(), 1);
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_FALSE(form.Timer1->Enabled());
+    EXPECT_EQ(ReadBytes(NotesPath()), "antes\r\n");
+
+    QFile::remove(LogFolder());
+    QFile::rename(Base() + QStringLiteral("/LOG.aside"), LogFolder());
+    QTimer::singleShot(0, &form, [&] { form.close(); });
+    QTimer::singleShot(5000, qApp, [] { QCoreApplication::exit(99); });
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_EQ(errorBoxes.size(), 1);
+    EXPECT_EQ(ReadBytes(NotesPath()), "después");
+    EXPECT_TRUE(ReadBytes(LogFolder() + QStringLiteral("/20131014.jpg")).startsWith("\xFF\xD8"));
+}
+
+// A tray that comes later is used from the next hiding on; one that goes
+// while the window is in it gives the window back, unless it is only a
+// tray host restarting.
+TEST_F(Form2LifecycleTest, ATrayThatComesOrGoesIsFollowed) {
+    trayAvailable = false;
+    TForm2& form = Started();
+    ASSERT_TRUE(form.isVisible());
+    SetTrayAvailable(true);
+    Settle();
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_FALSE(form.TrayIcon1->Visible());
+    form.ActionClose->trigger();
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_TRUE(form.TrayIcon1->Visible());
+
+    // A restart of the tray host: gone for a moment, then back.
+    SetTrayAvailable(false);
+    SetTrayAvailable(true);
+    EXPECT_FALSE(WaitFor([&] { return form.isVisible(); }, 3 * kRestartGraceMs));
+    EXPECT_TRUE(form.TrayIcon1->Visible());
+
+    SetTrayAvailable(false);
+    EXPECT_TRUE(WaitFor([&] { return form.isVisible(); }, 10 * kRestartGraceMs));
+    EXPECT_FALSE(form.TrayIcon1->Visible());
+    EXPECT_EQ(form.ChartDay(), Today());
+    EXPECT_TRUE(errorBoxes.isEmpty());
+}
+
 }  // namespace
 }  // namespace kestova::test

@@ -73,4 +73,31 @@ TEST_F(TrayIconTest, ClicksWithoutAHandlerAreHarmless) {
     EXPECT_EQ(restores_, 0);
 }
 
+// Availability is asked at construction and again on each announcement;
+// only a change is passed on.
+TEST(TrayIconAvailabilityTest, FollowsTheAnswerAndReportsOnlyChanges) {
+    bool available = false;
+    const TTrayIcon::AvailabilityProbe previous = TTrayIcon::SetAvailabilityProbe([&] { return available; });
+    {
+        TTrayIcon tray;
+        int changes = 0;
+        tray.OnAvailabilityChange = [&] { ++changes; };
+        EXPECT_FALSE(tray.Available());
+        tray.CheckAvailability();
+        EXPECT_EQ(changes, 0);
+        available = true;
+        tray.CheckAvailability();
+        tray.CheckAvailability();
+        EXPECT_TRUE(tray.Available());
+        EXPECT_EQ(changes, 1);
+        available = false;
+        tray.CheckAvailability();
+        EXPECT_FALSE(tray.Available());
+        EXPECT_EQ(changes, 2);
+    }
+    TTrayIcon::SetAvailabilityProbe(previous);
+    // Qt's own answer: the offscreen platform has no tray.
+    EXPECT_FALSE(TTrayIcon().Available());
+}
+
 }  // namespace

@@ -53,9 +53,16 @@ protected:
 
     static QString OutcomeOf(QProcess& process) { return QString::fromLatin1(process.readLine()).trimmed(); }
 
-    // Serves this process's socket until the other copy has ended.
+    // Serves this process's socket until the other copy has ended; a copy
+    // that never started fails here at once instead of at the time-out.
     static int ExitCodeOf(QProcess& process) {
-        while (!process.waitForFinished(10)) QCoreApplication::processEvents();
+        while (process.state() != QProcess::NotRunning) {
+            if (!process.waitForFinished(10)) QCoreApplication::processEvents();
+        }
+        if (process.error() == QProcess::FailedToStart) {
+            ADD_FAILURE() << "the other copy did not start: " << process.errorString().toStdString();
+            return -1;
+        }
         return process.exitCode();
     }
 

@@ -1,0 +1,173 @@
+// The captions of the window's fixed-size controls fit with only the fonts a
+// minimal system has once the package is installed: DejaVu Sans (the one
+// face Qt's own dependencies bring, the stand-in for Verdana) and Liberation
+// Sans (fonts-liberation2, the stand-in for Tahoma). The process sees no
+// other font: its fontconfig file lists a folder holding only those
+// packages' files, under the system's usual rules.
+
+#include "platform/style/style_manager.h"
+#include "platform/widgets/spin_edit.h"
+#include "tests/support/window_fixture.h"
+#include "ui/page_control.h"
+
+#include <gtest/gtest.h>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <utility>
+
+namespace {
+
+// The fonts of the packages the program depends on.
+const char* const kPackageFonts[] = {
+    // fonts-dejavu-core
+    "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+    "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
+    "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf",
+    "/usr/share/fonts/truetype/dejavu/DejaVuSansMono-Bold.ttf",
+    "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf",
+    "/usr/share/fonts/truetype/dejavu/DejaVuSerif-Bold.ttf",
+    // fonts-liberation2
+    "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf",
+    "/usr/share/fonts/truetype/liberation2/LiberationSans-Bold.ttf",
+    "/usr/share/fonts/truetype/liberation2/LiberationSans-Italic.ttf",
+    "/usr/share/fonts/truetype/liberation2/LiberationSans-BoldItalic.ttf",
+};
+
+QString& MissingFonts() {
+    static QString missing;
+    return missing;
+}
+
+// A folder of links to the package fonts and a fontconfig file naming only
+// it; the system's rules (aliases, hinting) still apply.
+bool UsePackageFontsOnly(const QTemporaryDir& folder) {
+    if (!folder.isValid()) return false;
+    const QString fonts = folder.filePath(QStringLiteral("fonts"));
+    QDir().mkpath(fonts);
+    for (const char* path : kPackageFonts) {
+        const QString file = QString::fromLatin1(path);
+        if (!QFile::exists(file)) MissingFonts() += file + u' ';
+        QFile::link(file, fonts + u'/' + QFileInfo(file).fileName());
+    }
+    QFile config(folder.filePath(QStringLiteral("fonts.conf")));
+    if (!config.open(QIODevice::WriteOnly)) return false;
+    config.write(QStringLiteral("<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n"
+                                "<fontconfig>\n  <dir>%1</dir>\n  <cachedir>%2</cachedir>\n"
+                                "  <include ignore_missing=\"yes\">/etc/fonts/conf.d</include>\n"
+                                "</fontconfig>\n")
+                     .arg(fonts, folder.filePath(QStringLiteral("cache")))
+                     .toUtf8());
+    config.close();
+    qputenv("FONTCONFIG_FILE", QFile::encodeName(config.fileName()));
+    return true;
+}
+
+}  // namespace
+
+namespace kestova::test {
+namespace {
+
+class PackageFontsTest : public Form2Test {
+protected:
+    void SetUp() override {
+        Form2Test::SetUp();
+        ASSERT_TRUE(MissingFonts().isEmpty())
+            << "missing " << MissingFonts().toStdString() << "(scripts/setup.sh installs them)";
+        // As the program starts: the theme's padding and borders take their
+        // share of every button.
+        TStyleManager::TrySetStyle(QStringLiteral("Cobalt XEMedia"), false);
+    }
+
+    static QString Shown(const QString& caption) {
+        QString text = caption;
+        return text.remove(QLatin1Char('&'));
+    }
+
+    // The room a button's style leaves for its caption.
+    static QRect CaptionRoom(QPushButton* button) {
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.text = button->text();
+        return button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+    }
+};
+
+TEST_F(PackageFontsTest, TheStandInsAreThePackagesFaces) {
+    TForm2& form = Form();
+    EXPECT_EQ(QFontInfo(form.Button5->font()).family().toStdString(), "Liberation Sans");
+    EXPECT_EQ(QFontInfo(form.Panel1->font()).family().toStdString(), "DejaVu Sans");
+    EXPECT_TRUE(QFontInfo(form.Panel1->font()).bold());
+}
+
+TEST_F(PackageFontsTest, EveryFixedSizeCaptionFits) {
+    TForm2& form = Form();
+    form.show();
+    Settle();
+    for (QPushButton* button : {form.Button4, form.Button5, form.btnGrabarImagen, form.Button3, form.Button2,
+                                form.Button1, form.btnUpdateGraph}) {
+        const QFontMetrics metrics(button->font());
+        const QRect room = CaptionRoom(button);
+        EXPECT_LE(metrics.horizontalAdvance(Shown(button->text())), room.width())
+            << button->objectName().toStdString() << " \"" << button->text().toStdString() << "\"";
+        EXPECT_LE(metrics.height(), room.height()) << button->objectName().toStdString();
+    }
+
+    // The header's line of text and its caption, clear of the picture.
+    const QFontMetrics link(form.LinkLabel1->font());
+    EXPECT_LE(link.horizontalAdvance(form.LinkLabel1->text()), form.LinkLabel1->width());
+    EXPECT_LE(link.height(), form.LinkLabel1->height());
+    const QFontMetrics header(form.Panel1->font());
+    const int headerWidth = header.horizontalAdvance(form.Panel1->text());
+    const int headerLeft = (form.Panel1->width() - headerWidth) / 2;
+    EXPECT_GE(headerLeft, form.Image1->geometry().right());
+    EXPECT_LE(headerLeft + headerWidth, form.LinkLabel1->x());
+    EXPECT_LE(header.height(), form.Panel1->height());
+
+    // Caption labels may grow to their text, but never into the field
+    // beside them, and their height stays.
+    const std::pair<QLabel*, QWidget*> besides[] = {
+        {form.Label1, form.edtHost}, {form.Label2, form.edtIntervalo}, {form.Label3, form.edtReintentos}};
+    for (const auto& [label, field] : besides) {
+        EXPECT_LE(QFontMetrics(label->font()).horizontalAdvance(label->text()), label->width())
+            << label->objectName().toStdString();
+        EXPECT_LE(label->geometry().right(), field->x()) << label->objectName().toStdString();
+    }
+    for (QLabel* label : {form.Label1, form.Label2, form.Label3, form.Label5})
+        EXPECT_LE(QFontMetrics(label->font()).height(), label->height()) << label->objectName().toStdString();
+    EXPECT_LE(QFontMetrics(form.Label5->font()).horizontalAdvance(form.Label5->text()), form.Label5->width());
+
+    // The window as a user sees it on such a system, when asked for.
+    const QString pictures = qEnvironmentVariable("KESTOVA_SCREENSHOT_DIR");
+    if (!pictures.isEmpty()) {
+        form.grab().save(pictures + QStringLiteral("/package-fonts-chart.png"));
+        form.PageControl1->SetActivePageIndex(1);
+        Settle();
+        form.grab().save(pictures + QStringLiteral("/package-fonts-configuration.png"));
+    }
+}
+
+}  // namespace
+}  // namespace kestova::test
+
+int main(int argc, char** argv) {
+    // Before the application: fontconfig reads its file once.
+    const QTemporaryDir fonts;
+    if (!UsePackageFontsOnly(fonts)) {
+        std::fprintf(stderr, "cannot lay out the package fonts\n");
+        return 1;
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
