@@ -14,7 +14,7 @@ LockRetry::LockRetry(std::chrono::milliseconds wait, std::chrono::milliseconds r
     QObject::connect(&timer_, &QTimer::timeout, [this] { Retry(); });
 }
 
-bool LockRetry::Start(Attempt attempt, Ended ended) {
+bool LockRetry::Start(const Attempt& attempt, Ended ended) {
     ++generation_;
     const uint64_t generation = generation_;
     deadline_ = std::chrono::steady_clock::now() + wait_;

@@ -38,7 +38,7 @@ public:
     // Runs the first try at once. Returns true when it ended the append;
     // otherwise the tries go on from the event loop, and `ended` runs after
     // the one that ends it (never from within Start).
-    bool Start(Attempt attempt, Ended ended);
+    bool Start(const Attempt& attempt, Ended ended);
 
     // The pending append ends now, with one last try that fails rather than
     // meet the lock (none when a try is running: that one is the last);
