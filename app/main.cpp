@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Start-up in its fixed order: before all of it, the ICMP sockets are
 // opened and every capability is given up; then the application; the place
 // of the files, and the start handed to a copy already running on them; then

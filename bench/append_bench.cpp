@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // One daily-log append to a file of a day's lines at a 60 s interval (1,440)
 // and at a 1 s interval (86,400), flush to disk included, beside the bare
 // append of the same 24 bytes (open, write, fdatasync, close) to the same

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Loading a day's log, drawing the chart at the design size and encoding the
 // picture: each step alone and all together, for a day at a 1 s interval
 // (86,400 lines) and at the default 60 s interval (1,440 lines).

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // One probe of 127.0.0.1 through the whole chain (query text, local service,
 // ICMP echo, object text, parse) beside spawning the system's ping for the
 // same address. Loopback only. The chain alone, and as the window runs it:

@@ -1,4 +1,6 @@
 #!/bin/bash
+# SPDX-FileCopyrightText: 2026 The Kestova developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs every benchmark and prints one table of medians against the goals,
 # then times the peer tools on the same work in the same run and prints the
 # ratios (absolute times on one machine drift; ratios much less).

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The Kestova developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 # Cross build for 64-bit Arm on a Debian system with the arm64 architecture
 # added (the libraries in /usr/lib/aarch64-linux-gnu) and Qt's amd64 tools.
 set(CMAKE_SYSTEM_NAME Linux)

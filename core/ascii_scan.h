@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Whether bytes are plain ASCII: a log as the program writes it is, and such
 // bytes read the same in UTF-8 and Latin-1, one character each.

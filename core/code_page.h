@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The 8-bit code page of files without a byte-order mark: the character set
 // of the locale. Bytes that are not valid UTF-8 are carried through the text

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The daily log files: a "LOG" folder beside the executable, one file per
 // local day named "yyyymmdd.log", one line per probe cycle.

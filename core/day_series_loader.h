@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Reading a day's log back into the chart series: one point per line, in
 // file order, labelled with characters 12-16 and valued with 21-25.

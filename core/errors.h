@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The error kinds of the program. Every failure that the program reports is
 // one of these; the probe cycle traces them as "<ClassName>:<Message>" and the

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // One append to a file: the file is opened and locked exclusively first, and
 // then, still under that lock, read if need be and either extended in place

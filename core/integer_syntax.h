@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // How the program reads a text as a signed 32-bit integer: the values of the
 // ping-status record and the interval field.

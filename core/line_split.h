@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The line rules of the logs, over UTF-16 text and over bytes alike: a line
 // ends at CR LF, a lone CR or a lone LF; a NUL ends the text; a break at the

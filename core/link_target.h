@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The file that a path names once the symbolic links on its way are
 // followed, so that replacing it keeps the links and changes the file they

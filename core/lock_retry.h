@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // A try at an append, repeated while another writer holds the file's lock,
 // from the event loop of the thread that started it: between two tries the

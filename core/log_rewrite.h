@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // A day log's body (its bytes after the byte-order mark) brought into the
 // form the log is written in: CR LF after every line, no lone CR or LF, no

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The notes file: the executable's path with the extension ".todo", holding
 // the notes page's text in the encoding it was found in.

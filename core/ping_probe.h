@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The ping probe: one ping-status record of the host from the management
 // service, read for its response time and status code. It never fails

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "core/ping_text.h"
 #include "core/control_trim.h"
 #include "core/integer_syntax.h"

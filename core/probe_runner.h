@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The probe off the window's thread. The exchange with the management
 // service blocks for as long as the ping takes (with the local service a name

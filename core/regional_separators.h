@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The separators of the user's regional settings: date, time and decimal.
 // Each is one character, or empty when the setting is empty.

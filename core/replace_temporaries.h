@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The temporary files beside a file that a crash-safe replace of it writes:
 // their names, and the removal of those that a killed writer left behind.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Text files: reading them, and their encodings. A byte-order mark decides the
 // encoding on reading and is written again on writing; a file without one is

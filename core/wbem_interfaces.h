@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The management service as the ping probe sees it: the scripting interfaces
 // of the service, as plain C++ interfaces. Every operation reports success or

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The day-log loader on any file content: whatever the bytes, the timer is
 // stopped first and running again last, the series is emptied once before the
 // first point, every label fits in five characters, and a load without an

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Shared pieces of the fuzz targets: turning the fuzzer's bytes into texts
 // and failing loudly when a property of the code under test does not hold.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The integer syntax against a second, deliberately plain reading of the same
 // rule: a regular expression for the shape, then the digits' value with its
 // range. Any disagreement (or a sanitizer report) is a finding.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // SplitLines against the rule it implements: the text up to the first NUL,
 // every CR LF, lone CR and lone LF a break, no empty line after a final break.
 // Joining the lines with LF must give that text with its breaks made LF and a

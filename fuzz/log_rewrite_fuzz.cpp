@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The day log's rewrite and its check, fed a piece at a time, on any body:
 // the rewrite gives what decoding, splitting into lines, dropping the NULs
 // and encoding again give (a UTF-16 body's odd last byte dropped first),

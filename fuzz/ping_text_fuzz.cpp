@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // ParsePingText on any record text split into lines, and on records whose
 // values are known: a record the service could write, with the two
 // properties among others in any order, must give exactly those values.

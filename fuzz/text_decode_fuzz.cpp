@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The text decoder on any bytes. Files without a mark and UTF-8 files keep
 // bytes that are not valid text, so decoding and encoding again must give
 // the same bytes back; every decoded text must also split into lines.

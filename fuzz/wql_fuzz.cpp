@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The WQL subset parser on any text, and on the query the probe builds for
 // any host text: that one must always parse back to the same host, the two
 // selected properties and a buffer of 32 bytes, whatever quotes and

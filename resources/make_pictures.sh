@@ -1,4 +1,6 @@
 #!/bin/sh
+# SPDX-FileCopyrightText: 2026 The Kestova developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Draws the program's icon and header picture with ImageMagick 6. The build
 # does not run this: the pictures it made are committed beside it. Run it
 # from this folder after changing a drawing.

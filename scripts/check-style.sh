@@ -1,4 +1,6 @@
 #!/bin/bash
+# SPDX-FileCopyrightText: 2026 The Kestova developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Checks the sources' habits: every C++ file git tracks is formatted as
 # .clang-format says (clang-format 14), and clang-tidy's checks in .clang-tidy
 # find nothing in the program, the tests and the benchmarks. Fails on the

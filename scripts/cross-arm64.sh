@@ -1,4 +1,6 @@
 #!/bin/bash
+# SPDX-FileCopyrightText: 2026 The Kestova developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Cross-builds Kestova for 64-bit Arm and runs the suite without the desktop
 # tests under qemu-user, inside a network namespace with nothing but loopback.
 # Arguments go to ctest (default: -LE desktop).

@@ -1,4 +1,6 @@
 #!/bin/bash
+# SPDX-FileCopyrightText: 2026 The Kestova developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian package of Kestova from a clean copy of the sources (the
 # files git tracks or would track, as they stand in the work tree, so nothing
 # of a local build gets in), checks it with lintian, desktop-file-validate and

@@ -1,4 +1,6 @@
 #!/bin/bash
+# SPDX-FileCopyrightText: 2026 The Kestova developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds Kestova (installing what is missing) and starts it.
 #
 # A copy in the build folder pings like the installed one: through a ping

@@ -1,4 +1,6 @@
 #!/bin/bash
+# SPDX-FileCopyrightText: 2026 The Kestova developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what the build needs (Debian packages, with sudo when not root),
 # then configures and builds Kestova into build/ (or $KESTOVA_BUILD_DIR).
 #   KESTOVA_SANITIZE=1   build with AddressSanitizer and UndefinedBehaviorSanitizer

@@ -1,4 +1,6 @@
 #!/bin/bash
+# SPDX-FileCopyrightText: 2026 The Kestova developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs the whole test suite inside a network namespace that has nothing but
 # loopback: a test that needed any other host fails here. Arguments go to
 # ctest. Builds first, like scripts/test.sh.

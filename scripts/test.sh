@@ -1,4 +1,6 @@
 #!/bin/bash
+# SPDX-FileCopyrightText: 2026 The Kestova developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds Kestova (installing what is missing) and runs the whole test suite.
 # Arguments, if any, go to one ctest run; without them the desktop suite runs
 # after the rest, so that a loaded machine cannot slow its waits, with its two

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The application-wide error box: every handler of the window runs through
 // Guarded, so no exception travels through Qt's event machinery. The box

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The program's one window: a header panel over three pages (day chart,
 // configuration, notes), the probe timer and its cycle, the tray icon and its

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The day chart page: loading a day's log into the chart and exporting the
 // chart as a JPEG picture into the log folder.
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The window's layout: every component with its place, size, caption, font
 // and anchoring, as the window was designed at 96 dots per inch.
 

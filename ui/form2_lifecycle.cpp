@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The life of the window: creation, every showing and the after-show
 // message, hiding to the tray instead of closing, restoring from it, and the
 // single way out through the tray menu's "&Close".

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Moving between the pages: the buttons "&Configuración" and "&Volver", and
 // the accelerator letters of the page shown, also typed without Alt while a
 // control that takes no typed characters (a button, the calendar's day grid)

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The notes page: its text as CR LF lines, loaded from the notes file when
 // the window is created and saved by the exit sequence.
 

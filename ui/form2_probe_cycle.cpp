@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The probe cycle: the timer's tick and the hidden "Ping Test" button ping
 // the host once, trace the outcome into the hidden memo and log the
 // response time. The interval field sets the timer's period.

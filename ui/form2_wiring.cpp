@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Binding the handlers to their events. Each handler runs inside Guarded,
 // so an error it raises ends in the error box and never travels through
 // Qt's event machinery.

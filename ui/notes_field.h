@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The notes page's text field: its whole text as the page holds it, lines
 // separated by CR LF, and every other character kept as it came.

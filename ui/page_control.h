@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The page control of the window: a row of tabs over a stack of pages, with
 // the page area at fixed insets (4 px left, right and below, 24 px on top for

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The notice that no probe can be sent at all: the system allows this user
 // no ping socket and the program holds no raw-socket capability. Every probe

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Makes Shift+Enter in a plain-text field start a new line like Enter. Qt
 // would put a line separator (U+2028) inside the line instead, which the

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The end of the session or of the process from outside: SIGTERM, SIGHUP,
 // SIGINT and the end of the desktop session (the session manager's "die",

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Undoes a maximise of the window. Its frame offers no maximise, but window
 // managers offer it all the same (openbox's and KWin's frame menus, Qt's own

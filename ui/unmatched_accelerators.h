@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Keeps an Alt+letter that no accelerator took out of a text field. The
 // accelerators of the page shown are matched before the focused field sees

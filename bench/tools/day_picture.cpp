@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The chart export as a whole process: loads one day's log into the chart's
 // series, draws it at 710 x 236 and writes the JPEG picture, as the program
 // does when it saves the chart (the same series, picture and encoder). The

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Runs a command a number of times as a fresh process and prints the median,
 // the fastest and the slowest wall time in microseconds, so a peer tool and
 // one of ours are timed the same way in the same run:

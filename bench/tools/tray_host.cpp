@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A minimal XEmbed notification area for the benchmark script. It owns the
 // tray selection of an X server (Xvfb), starts a program, and reports how
 // long the program took from its start to asking for its tray icon to be

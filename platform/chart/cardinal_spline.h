@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The curve of the line series: a cardinal spline through every point, as
 // GDI+ draws one. Each segment from P[i] to P[i+1] is a cubic Bezier whose

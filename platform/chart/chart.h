@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The day chart: a line chart of one series drawn as a cardinal spline, its
 // title, the bottom axis of the points' labels and the left axis of values

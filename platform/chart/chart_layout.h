@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Where the parts of the day chart go for a given size and set of points:
 // the plotting area inside the margins, the ranges of both axes and the

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The series' points: their values, and their labels once per run of
 // points with the same label, since a day at a 1 s interval repeats a label

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Draws the day chart: white background, title, grid, the series' curve
 // clipped at the plotting area, the axes with their labels and titles.

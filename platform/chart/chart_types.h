@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The plain values the chart is made of besides its points: the ranges of
 // its axes, a view set by zooming or panning, and its texts.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Which of the bottom axis labels are written: each takes up its text width
 // plus 10 % on each side (the first its text width alone), centred on its

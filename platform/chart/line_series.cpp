@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "platform/chart/line_series.h"
 
 // Every point is drawn in the series' colour, whatever colour it is given:

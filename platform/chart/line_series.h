@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The chart's line series: points at horizontal positions 0, 1, 2, ...,
 // filled by the day series loader and drawn in the series' one colour.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The cardinal spline's course as the straight pieces a 1 px stroke draws it
 // with, reduced to the points that decide its pixels. Per slice of a pixel

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // One running copy per set of files. The first start takes an exclusive
 // flock on the files' folder itself and listens on a local socket in the

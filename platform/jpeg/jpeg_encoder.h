@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The one call into libjpeg: RGB pixels to a baseline JFIF 1.01 file
 // (density unit 0, 1 x 1), YCbCr with 4:2:0 sampling, the standard tables

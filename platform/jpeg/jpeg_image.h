@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The JPEG picture: pixels taken from an image and written through libjpeg
 // as a baseline JFIF 1.01 file, YCbCr 4:2:0, standard Huffman tables, float

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The look of the theme "Cobalt XEMedia": Qt's Fusion style with a palette of
 // cobalt blues and light text. The finer points (the header panel, buttons,

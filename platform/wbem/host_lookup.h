@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The resolution of a host text into addresses, bounded in time. An address
 // literal is read at once; a name goes to the system's resolver on a thread of

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // One ICMP echo: send a request and wait for the reply that matches it, or an
 // error about it, until a deadline.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // ICMP echo packets: the request the service sends and the reading of what
 // comes back, matched to the request by identifier, sequence and address.

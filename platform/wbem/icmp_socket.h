@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // An ICMP socket of one family: the unprivileged datagram ("ping") socket
 // that net.ipv4.ping_group_range allows, or failing that a raw socket (root

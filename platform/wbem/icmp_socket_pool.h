@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The program's ICMP sockets, one per family, opened once at start and kept
 // for every probe. A stock system allows no ping sockets, so the installed

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The management service of this machine: answers the ping-status query of the
 // probe with one Win32_PingStatus object, pinging over ICMP.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // One Win32_PingStatus object as the local service hands it out: the selected
 // properties and the class's key properties, and its text rendering.

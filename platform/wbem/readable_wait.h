@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Waiting for a descriptor until a deadline, as the service's calls do: they
 // block their thread for the ping, which is why the window runs the probe on

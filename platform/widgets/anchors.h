@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Anchoring of a child to the edges of its parent: an anchored edge keeps its
 // distance to the parent's same edge when the parent is resized. Left and top

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The month calendar: a single selected day, 9 October 2013 at creation,
 // today circled when its month shows, no today line, the locale's first day

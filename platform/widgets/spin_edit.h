@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // A spin field for whole numbers that does not clamp while typing.
 //  - Value(): the text read by the integer syntax, MinValue() when the text

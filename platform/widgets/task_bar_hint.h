@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Keeping a top-level window off the task bar. On X11 the window asks the
 // window manager and the task bar to leave it out (_NET_WM_STATE_SKIP_TASKBAR,

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The probe timer: a QTimer that keeps the timer rules of the program.
 //  - Setting the enabled flag or the interval to the value it already has

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Appends against real faults: a full file system, a read-only mount, a log
 // folder that cannot be made, a file locked by another holder. Each time the
 // append fails with the right kind and message, the old file is unchanged,

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Appends to a day log that holds no log at all: a sparse file, random
 // bytes, one endless line. The check and the rewrite go through such a file
 // a piece at a time, so its size costs no memory, and it ends as the plain

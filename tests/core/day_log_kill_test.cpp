@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A process killed at any point of an append never damages the day's log:
 // after each kill the file holds every line it held before, then the lines
 // appended since, each complete, and no partial line.

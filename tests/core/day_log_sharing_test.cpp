@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Another process appends to the same day's log while the program does: a
 // second copy, or any program that appends under the lock. Whatever the
 // order in which the two take the lock, every line that either wrote is in

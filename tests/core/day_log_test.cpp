@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "core/day_log.h"
 #include "core/errors.h"
 #include "core/line_split.h"

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // What a replace leaves and reports around its rename: a folder that cannot
 // be synced after the rename is no failure, and the temporary files that a
 // killed replace left beside the file are removed by the next one.

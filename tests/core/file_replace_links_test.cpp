@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A file that is a symbolic link keeps its link when it is replaced: the
 // file the link leads to gets the new content, atomically, in its own folder.
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The day log's rewrite, taken in pieces without decoding, against the plain
 // rule on the decoded text: for bodies made of the bytes that matter (breaks,
 // NULs, bytes of multi-byte and invalid sequences), cut into pieces at every

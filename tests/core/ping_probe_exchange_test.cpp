@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The probe's exchange with the service, against fakes: the order of calls,
 // only the first object, silence and -1 on every failure, nothing left alive.
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The probe on its worker thread: the answer comes back to the caller's
 // thread through its event loop, which never stands still meanwhile; an
 // abandoned answer goes to no one; the end waits for the exchange.

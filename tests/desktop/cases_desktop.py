@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The Kestova developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """Cases of the desktop around the program acting on it: the tray host
 crashing and coming back or going for good, the window manager maximising
 the window.

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The Kestova developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """Cases of how the program ends and starts: "&Close" saving the notes and
 the chart's picture (also in the first minute, and when the picture cannot
 be written), SIGTERM, the X server going away, and a second start handing

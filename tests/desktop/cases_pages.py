@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The Kestova developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """Cases of the window's pages: the calendar choosing the day the chart
 shows, its month arrow, the picture of the chart saved from there, and
 Alt+letters of no accelerator typed in a field of the configuration page.

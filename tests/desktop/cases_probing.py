@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The Kestova developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """Cases of the probes: the log of a host that answers and of one that does
 not resolve, the window still answering its user while a probe waits on a
 slow host or a silent name server, the log's separators in a region whose

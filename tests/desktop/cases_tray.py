@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The Kestova developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """Cases of the tray icon and the window it hides and restores: start-up
 into the tray, the icon's tooltip, its menu, the ways to restore and hide
 the window, and restoring to the front over another application.

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The Kestova developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """Cases on Wayland: headless sway with waybar's tray, the program on Qt's
 wayland platform. Start-up into the tray, restoring with one click on the
 icon, hiding (Esc, Alt+F4, the compositor's close request), the notes page

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The Kestova developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """A private desktop for driving the real kestova executable from outside.
 
 It starts an X server (Xvfb), a window manager (openbox) and a tray host: an

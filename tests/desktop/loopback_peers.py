@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 The Kestova developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Slow and silent peers on loopback, run inside the program's own network
 namespace (as root) before the program starts there:
 

@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 The Kestova developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The desktop suite: the built kestova executable, nothing stubbed, driven
 through xdotool as a user would and checked by what the screen, the process
 and the disk then show.

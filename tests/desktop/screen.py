@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The Kestova developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """Reading what the screen shows: the rows of a menu, changed areas, the
 calendar's selected day, the tray icon drawn by a tray host, JPEG sizes."""
 

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The Kestova developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """The driver of one run of the program on the suite's desktop: a Session
 starts it, finds its window and tray icon, and acts on them as a user would
 (clicks, keys, the tray menu). Beside it the window's layout, the waits a

@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The Kestova developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """The suite's ordered list of cases and the Suite that runs them.
 
 A case is a function of the Suite, named case_NAME, marked with @case in one

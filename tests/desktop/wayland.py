@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The Kestova developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """A private Wayland desktop for driving the real kestova executable, and the
 driver of one run of the program on it.
 

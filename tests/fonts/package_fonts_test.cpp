@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The captions of the window's fixed-size controls fit with only the fonts a
 // minimal system has once the package is installed: DejaVu Sans (the one
 // face Qt's own dependencies bring, the stand-in for Verdana) and Liberation

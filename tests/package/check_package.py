@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 The Kestova developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The Debian package as a new user of a stock Debian meets it: build it
 (scripts/package.sh), install it with apt-get, and run the installed program
 as an unprivileged user on a private desktop, once with an X11 tray and once

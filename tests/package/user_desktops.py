@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The Kestova developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """The desktops and the program of the package check: the installed
 /usr/bin/kestova run as an ordinary user, inside a network namespace with
 only loopback that keeps the kernel's default ping range, on the desktop

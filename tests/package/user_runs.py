@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 The Kestova developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+
 """What the package check does with the installed program on each desktop,
 as a user would, through the desktop suite's Session; and what it reads of
 the running process."""

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Files that other programs (or bad luck) leave for the window: the day file
 // replaced between two cycles, a log of random bytes and one with a huge line
 // opened in the chart, a notes file of random bytes, and the clock stepping

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Real file-system faults under the running window: a disk that fills up
 // (a small tmpfs) under the log appends, the picture export and the notes
 // save; the log folder removed and then made read-only between cycles. Each

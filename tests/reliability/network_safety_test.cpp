@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // No test may send a packet anywhere but to loopback or into a network
 // namespace of its own. Every test, benchmark and script source that reaches
 // the real network (the local management service, ICMP sockets, the

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A day of probe cycles at a 1 s interval, with the stand-in clock and
 // management service so it runs in seconds: nothing lost, nothing garbled,
 // the trace bounded and the memory back where it started. The day's files lie

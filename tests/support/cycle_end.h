@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Waiting for a probe cycle of the window to end: its probe answers on the
 // window's thread through the event loop, and its line may wait there for

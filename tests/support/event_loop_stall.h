@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // How long the thread's event loop went without handling anything while a
 // piece of work ran: a timer ticking every 10 ms notes the longest gap

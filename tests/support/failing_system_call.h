@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // System calls that fail or kill on demand, for faults that no mount can
 // make: a seccomp filter on one thread (or in a forked child) makes the

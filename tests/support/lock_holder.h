@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Another process that holds a file locked for a while: a writer (an
 // exclusive lock) or a reader (a shared one), as `flock FILE command` holds

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Slow and silent peers on loopback, for tests that run inside a private
 // network namespace (wbem_private_network.h): an echo responder that answers

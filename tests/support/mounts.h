@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Real file-system faults for tests: a small tmpfs that can be filled up, and
 // a folder made read-only by a bind mount. Both need root (CAP_SYS_ADMIN);

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // A management service that stands in for the local one, so no test sends a
 // packet: the probe's exchange runs against it whole. It hands out the

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // Runs a piece of a test in a forked child inside a network namespace of its
 // own, where only loopback exists: nothing it sends or resolves can leave the

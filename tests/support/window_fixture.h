@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 // The window under test, for every test that needs one: built over a base
 // folder the test chooses (the executable "lies" at <base>/kestova), with a

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The day chart page: the loads it asks for and the picture export.
 
 #include "core/day_log.h"

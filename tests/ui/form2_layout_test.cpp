@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The window's layout: places and sizes at the design size and after the
 // window was widened, hidden controls, captions, fonts and the frame.
 

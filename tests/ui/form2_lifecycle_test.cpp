@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Start-up, hiding to the tray, restoring, and the exit sequence.
 
 #include "core/day_log.h"

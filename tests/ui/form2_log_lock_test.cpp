@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The window while another program holds today's log locked: the cycle's
 // line is tried again from the event loop, so the window goes on serving
 // its events meanwhile; the line lands once the lock is let go within

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The notes page: what a notes file puts on the page, what the page writes
 // back, and a notes file that cannot be loaded.
 

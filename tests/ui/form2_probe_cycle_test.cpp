@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The probe cycle with the stand-in service, and the interval field's hold
 // on the probe timer. The cycles with a probe still pending are in
 // form2_probe_pending_test.cpp.

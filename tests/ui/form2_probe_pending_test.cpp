@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The window while the probe of a cycle waits for the management service:
 // the stand-in holds its answer as a ping waits for its reply, and the window
 // goes on serving its user, its timer and its error boxes; one cycle at a

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The notice that no probe can be sent: its text names the fix for the very
 // executable, and without a tray it comes as a box over the window that does
 // not block it.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The chart of a fixture day comes out pixel for pixel the same on every
 // processor. A compiler that fuses a*b+c into one instruction (GCC does on
 // arm64) rounds once where another rounds twice, and the curve's smoothed

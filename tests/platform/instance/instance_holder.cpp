@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A stand-in for a second process of the program: starts the guard on the
 // folders it is given, prints the outcome, and when it is the first copy,
 // serves until it is ended (ready at once: it has no window to wait for),

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The pictures compiled into the program load with the formats Qt brings.
 
 #include <gtest/gtest.h>

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Matching what a socket reads to the echo it sent: only the reply or error
 // about our request counts; a raw socket's other ICMP traffic is ignored.
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The sockets the program opens at start and keeps: which kind each family
 // gets, that nothing of the process's capabilities is left once they are
 // open, and that a socket kept across probes answers each probe with its own

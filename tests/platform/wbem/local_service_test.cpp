@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The local service end to end, on loopback only. The cases that need another
 // network setting or user run in a private network namespace; they skip when
 // the namespace cannot be had (not root, no unshare).

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The local service's waits and their bounds: a slow reply is timed as it
 // arrives, and a resolver that never answers costs a probe one second, each
 // on loopback inside a private network namespace (as root; the cases skip

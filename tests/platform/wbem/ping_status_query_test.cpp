@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The WQL the local service understands: the probe's query in its variants,
 // hostile host texts coming back exactly, every other query refused.
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Kestova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The object text of the local service: its form, which properties it holds,
 // and what the probe's parser reads from it.
 
