@@ -19,17 +19,14 @@ import time
 
 from harness import Desktop, Failure, Program, wait_for
 from screen import changed_fraction, jpeg_size
-from session import (HOST_FIELD, INTERVAL_FIELD, MENU_TEXTS, NOTHING_FOLLOWS, SECOND_TASK_BUTTON_ON, TASK_BUTTONS,
-                     Session, read_lines, today_log)
+from session import (MENU_TEXTS, NOTHING_FOLLOWS, SECOND_TASK_BUTTON_ON, TASK_BUTTONS, Session, make_log_folder,
+                     read_lines, today_log)
 from suite import ONCE, case
 
 
 @case
 def case_notes_and_close(suite):
-    def prepare(program):
-        os.makedirs(program.log_folder)
-
-    with Session(suite, "notes", prepare) as s:
+    with Session(suite, "notes", make_log_folder) as s:
         s.started()
         s.restore(s.icon_restore)
         s.switch_page("alt+t")
@@ -213,11 +210,8 @@ def case_single_instance(suite):
     with Session(suite, "single-instance") as s:
         s.started()
         s.restore("double click")
-        s.switch_page("alt+c")
-        s.set_field(HOST_FIELD, "127.0.0.1")
-        s.set_field(INTERVAL_FIELD, "1")
+        log = s.probe_each_second()
         s.hide("Esc")
-        log = today_log(s.program)
         wait_for(lambda: len([l for l in read_lines(log) if l]) >= 2, "probes in the log", timeout=15)
 
         second = Program(suite.desktop, s.program.executable, s.program.folder)

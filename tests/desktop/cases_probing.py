@@ -36,10 +36,7 @@ def case_probing(suite):
     with Session(suite, "probing") as s:
         s.started()
         s.restore(s.icon_restore)
-        s.switch_page("alt+c")
-        s.set_field(HOST_FIELD, "127.0.0.1")
-        s.set_field(INTERVAL_FIELD, "1")
-        log = today_log(s.program)
+        log = s.probe_each_second()
 
         def lines_ending(predicate, start):
             values = [LOG_LINE.match(l) for l in read_lines(log)[start:] if l]
@@ -107,10 +104,7 @@ def live_while_probing(suite, s, host, offset, expected):
     """Drives the window while probes of `host` wait; returns the worst latencies and the log's values."""
     s.started()
     s.restore("double click")
-    s.switch_page("alt+c")
-    s.set_field(HOST_FIELD, host)
-    s.set_field(INTERVAL_FIELD, "1")
-    log = today_log(s.program)
+    log = s.probe_each_second(host)
     first = time.monotonic()
     wait_for(lambda: len(log_values(log)) >= 2, "the first cycles' log lines", timeout=40)
     worst = {"menu": 0.0, "Esc": 0.0}
@@ -207,10 +201,7 @@ def case_silent_host_with_an_error_box(suite):
     with Session(suite, "silent-host-box", prepare) as s:
         s.started()
         s.restore("double click")
-        s.switch_page("alt+c")
-        s.set_field(HOST_FIELD, "127.0.0.1")
-        s.set_field(INTERVAL_FIELD, "1")
-        log = today_log(s.program)
+        log = s.probe_each_second()
         wait_for(lambda: len(log_values(log)) >= 2, "the first cycles' log lines", timeout=40)
         s.hide("Esc")
         lines = {}
@@ -250,10 +241,7 @@ def case_log_locked_by_another_writer(suite):
     with Session(suite, "locked-log") as s:
         s.started()
         s.restore(s.icon_restore)
-        s.switch_page("alt+c")
-        s.set_field(HOST_FIELD, "127.0.0.1")
-        s.set_field(INTERVAL_FIELD, "1")
-        log = today_log(s.program)
+        log = s.probe_each_second()
         wait_for(lambda: len(log_values(log)) >= 2, "the first cycles' log lines", timeout=15)
         # A tick's line comes within milliseconds of the tick on loopback.
         count = len(log_values(log))
@@ -321,10 +309,7 @@ def case_sparse_day_log(suite):
     with Session(suite, "sparse-log", prepare) as s:
         s.started()
         s.restore(s.icon_restore)
-        s.switch_page("alt+c")
-        s.set_field(HOST_FIELD, "127.0.0.1")
-        s.set_field(INTERVAL_FIELD, "1")
-        log = today_log(s.program)
+        log = s.probe_each_second()
         wait_for(lambda: os.path.getsize(log) < 4096, "the first append's rewrite of the log", timeout=15)
         s.hide("Esc")
         took = menu_latency(suite, s)

@@ -16,7 +16,7 @@ import time
 
 from harness import Failure, Program, wait_for
 from screen import MenuLayout, changed_fraction, jpeg_size
-from session import MENU_TEXTS, NOTHING_FOLLOWS, RIGHT_CLICK_GAP, Session
+from session import MENU_TEXTS, NOTHING_FOLLOWS, RIGHT_CLICK_GAP, Session, make_log_folder
 from suite import ONCE, case
 
 
@@ -154,10 +154,7 @@ def case_without_tray(suite):
     desktop = suite.desktop
     desktop.stop_part("tint2")
     try:
-        def prepare(program):
-            os.makedirs(program.log_folder)
-
-        with Session(suite, "no-tray", prepare) as s:
+        with Session(suite, "no-tray", make_log_folder) as s:
             s.window = wait_for(s.main_window, "the main window", timeout=15)
             s.window_shown()
             time.sleep(1.5)  # the start-up's hiding would have come by now

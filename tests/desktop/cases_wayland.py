@@ -19,7 +19,7 @@ import time
 
 from harness import Failure, wait_for
 from screen import jpeg_size
-from session import NOTHING_FOLLOWS
+from session import NOTHING_FOLLOWS, make_log_folder
 from suite import WAYLAND, case
 from wayland import WaylandSession
 
@@ -63,10 +63,7 @@ def case_wayland_tray(suite):
 
 @case(trays=WAYLAND)
 def case_wayland_notes_and_close(suite):
-    def prepare(program):
-        os.makedirs(program.log_folder)
-
-    with WaylandSession(suite, "wayland-notes", prepare) as s:
+    with WaylandSession(suite, "wayland-notes", make_log_folder) as s:
         s.started()
         s.restore()
         s.keys("alt", "t")
@@ -138,10 +135,7 @@ def case_wayland_without_tray_host(suite):
     desktop = suite.desktop
     desktop.stop_part("waybar")
     try:
-        def prepare(program):
-            os.makedirs(program.log_folder)
-
-        with WaylandSession(suite, "wayland-no-tray", prepare) as s:
+        with WaylandSession(suite, "wayland-no-tray", make_log_folder) as s:
             window = wait_for(s.window, "the window to show", timeout=15)
             time.sleep(1.5)  # the start-up's hiding would have come by now
             if not s.window() or s.window()["id"] != window["id"]:

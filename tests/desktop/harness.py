@@ -162,19 +162,19 @@ class Window(NamedTuple):
         return self.x + self.width // 2, self.y + self.height // 2
 
 
-class Desktop:
-    """Xvfb, openbox and a tray host on a free display of our own."""
+class DesktopBase:
+    """What both desktops do alike: their parts' processes, started and
+    stopped by process id, the commands run beside them, and the session
+    bus's StatusNotifierWatcher as the tray host's parts see it."""
 
     WIDTH, HEIGHT = 1280, 800
+    cwd = None  # the folder the parts start in, None for the harness's own
 
     def __init__(self, tray, log_folder):
-        assert tray in ("xembed", "sni")
         self.tray = tray
         self.log_folder = log_folder
         self.processes = []  # (name, Popen), stopped in reverse order
         self.state = tempfile.mkdtemp(prefix=f"kestova-desk-{tray}-")
-        self.display = None
-        self.xlib = None
         self.bus = None
 
     # -- start and stop --------------------------------------------------
@@ -188,6 +188,92 @@ class Desktop:
 
     def __exit__(self, *exc):
         self.stop()
+
+    def command(self, argv):
+        """The command line that runs argv on this desktop."""
+        return list(argv)
+
+    def log_path(self, name):
+        return os.path.join(self.log_folder, f"{self.tray}-{name}.log")
+
+    def spawn(self, name, argv, **kwargs):
+        with open(self.log_path(name), "wb") as log:
+            process = subprocess.Popen(self.command(argv), stdout=log, stderr=subprocess.STDOUT, env=self.env(),
+                                       cwd=self.cwd, start_new_session=True, preexec_fn=end_with_harness,
+                                       **kwargs)
+        self.processes.append((name, process))
+        return process
+
+    def wait_for_part(self, name, process, condition, what, timeout=30.0):
+        """wait_for, failing at once with the part's own words when it has ended."""
+        def ready():
+            if process.poll() is not None:
+                with open(self.log_path(name), errors="replace") as log:
+                    words = " / ".join(log.read().strip().splitlines()[-3:])
+                raise Failure(f"{name} ended with {process.returncode} before {what}: {words}")
+            return condition()
+
+        return wait_for(ready, what, timeout)
+
+    def end_part(self, name):
+        """Kills one part and waits for its end; the caller waits for what it leaves behind."""
+        entry = next((e for e in self.processes if e[0] == name), None)
+        if entry is None:
+            raise Failure(f"no {name} is running")
+        self.processes.remove(entry)
+        entry[1].kill()
+        entry[1].wait()
+
+    @staticmethod
+    def kill(process, grace=3.0):
+        if process.poll() is None:
+            process.terminate()
+            try:
+                process.wait(grace)
+            except subprocess.TimeoutExpired:
+                process.kill()
+                process.wait()
+
+    def disconnect(self):
+        """Closes the harness's own connections to the desktop, before its parts go."""
+
+    def stop(self):
+        self.disconnect()
+        for _, process in reversed(self.processes):
+            self.kill(process)
+        self.processes.clear()
+        self.bus = None
+        shutil.rmtree(self.state, ignore_errors=True)
+
+    # -- looking and acting ----------------------------------------------
+    def run(self, *argv, check=True):
+        result = subprocess.run(self.command(argv), env=self.env(), capture_output=True, text=True)
+        if check and result.returncode != 0:
+            raise Failure(f"{' '.join(argv)} failed: {result.stderr.strip()}")
+        return result.stdout
+
+    def dbus_get(self, service, path, interface, name):
+        return self.run("dbus-send", "--session", "--print-reply", f"--dest={service}", path,
+                        "org.freedesktop.DBus.Properties.Get", f"string:{interface}", f"string:{name}",
+                        check=False)
+
+    def watcher_property(self, name):
+        return self.dbus_get("org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher",
+                             "org.kde.StatusNotifierWatcher", name)
+
+    def sni_items(self):
+        """The items registered with the StatusNotifierWatcher."""
+        return re.findall(r'string "([^"]+)"', self.watcher_property("RegisteredStatusNotifierItems"))
+
+
+class Desktop(DesktopBase):
+    """Xvfb, openbox and a tray host on a free display of our own."""
+
+    def __init__(self, tray, log_folder):
+        assert tray in ("xembed", "sni")
+        super().__init__(tray, log_folder)
+        self.display = None
+        self.xlib = None
 
     def env(self, program=False):
         env = {k: v for k, v in os.environ.items() if not k.startswith(("QT_", "DBUS_", "WAYLAND"))}
@@ -208,32 +294,11 @@ class Desktop:
             env["QT_QPA_PLATFORM"] = "xcb"
         return env
 
-    def log_path(self, name):
-        return os.path.join(self.log_folder, f"{self.tray}-{name}.log")
-
-    def spawn(self, name, argv, **kwargs):
-        with open(self.log_path(name), "wb") as log:
-            process = subprocess.Popen(argv, stdout=log, stderr=subprocess.STDOUT, env=self.env(),
-                                       start_new_session=True, preexec_fn=end_with_harness, **kwargs)
-        self.processes.append((name, process))
-        return process
-
     def spawn_listener(self, path):
         """xev on the root window's substructure, line by line into path."""
         with open(path, "wb") as out:
             return subprocess.Popen(["stdbuf", "-oL", "xev", "-root", "-event", "substructure"], stdout=out,
                                     stderr=subprocess.DEVNULL, env=self.env(), preexec_fn=end_with_harness)
-
-    def wait_for_part(self, name, process, condition, what, timeout=30.0):
-        """wait_for, failing at once with the part's own words when it has ended."""
-        def ready():
-            if process.poll() is not None:
-                with open(self.log_path(name), errors="replace") as log:
-                    words = " / ".join(log.read().strip().splitlines()[-3:])
-                raise Failure(f"{name} ended with {process.returncode} before {what}: {words}")
-            return condition()
-
-        return wait_for(ready, what, timeout)
 
     def spawn_announcing(self, name, argv, what, timeout=30.0):
         """Starts a part that writes one line to the file descriptor in argv's
@@ -315,12 +380,7 @@ class Desktop:
 
     def stop_part(self, name):
         """Kills one part of the tray host and waits until it is gone from the display or the bus."""
-        entry = next((e for e in self.processes if e[0] == name), None)
-        if entry is None:
-            raise Failure(f"no {name} is running")
-        self.processes.remove(entry)
-        entry[1].kill()
-        entry[1].wait()
+        self.end_part(name)
         if name == "tint2":
             wait_for(lambda: not self.xlib.selection_owner("_NET_SYSTEM_TRAY_S0"),
                      "the X11 tray's selection to be released")
@@ -328,50 +388,16 @@ class Desktop:
             wait_for(lambda: "int32" not in self.watcher_property("ProtocolVersion"),
                      "the StatusNotifierWatcher to leave the bus")
 
-    @staticmethod
-    def kill(process, grace=3.0):
-        if process.poll() is None:
-            process.terminate()
-            try:
-                process.wait(grace)
-            except subprocess.TimeoutExpired:
-                process.kill()
-                process.wait()
-
-    def stop(self):
+    def disconnect(self):
         # The clients go before the server, whose end would otherwise make
         # each of them report a lost display.
         if self.xlib:
             self.xlib.close()
             self.xlib = None
-        for _, process in reversed(self.processes):
-            self.kill(process)
-        self.processes.clear()
-        self.bus = None
-        shutil.rmtree(self.state, ignore_errors=True)
 
     # -- looking and acting ----------------------------------------------
-    def run(self, *argv, check=True):
-        result = subprocess.run(argv, env=self.env(), capture_output=True, text=True)
-        if check and result.returncode != 0:
-            raise Failure(f"{' '.join(argv)} failed: {result.stderr.strip()}")
-        return result.stdout
-
     def xdotool(self, *args):
         return self.run("xdotool", *map(str, args))
-
-    def dbus_get(self, service, path, interface, name):
-        return self.run("dbus-send", "--session", "--print-reply", f"--dest={service}", path,
-                        "org.freedesktop.DBus.Properties.Get", f"string:{interface}", f"string:{name}",
-                        check=False)
-
-    def watcher_property(self, name):
-        return self.dbus_get("org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher",
-                             "org.kde.StatusNotifierWatcher", name)
-
-    def sni_items(self):
-        """The items registered with the StatusNotifierWatcher."""
-        return re.findall(r'string "([^"]+)"', self.watcher_property("RegisteredStatusNotifierItems"))
 
     def window_info(self, window):
         """The window as it stands, None once it is gone."""

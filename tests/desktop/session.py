@@ -336,6 +336,13 @@ class Session:
         self.keys("ctrl+a")
         self.type_text(text)
 
+    def probe_each_second(self, host="127.0.0.1"):
+        """On the configuration page, probes of host once a second; returns today's log."""
+        self.switch_page("alt+c")
+        self.set_field(HOST_FIELD, host)
+        self.set_field(INTERVAL_FIELD, "1")
+        return today_log(self.program)
+
     def window_box(self):
         return self.desktop.window_info(self.window).box
 
@@ -367,6 +374,11 @@ class Session:
                     "not found" not in self.desktop.run("xprop", "-id", str(box.id), "WM_STATE", check=False):
                 return box.id
         return None
+
+
+def make_log_folder(program):
+    """A prepare step: the log folder is there before the program starts."""
+    os.makedirs(program.log_folder)
 
 
 def today_log(program):

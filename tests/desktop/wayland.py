@@ -25,10 +25,10 @@ import shutil
 import socket
 import struct
 import subprocess
-import tempfile
 import time
 
-from harness import Failure, Program, Skip, end_with_harness, wait_for
+from harness import DesktopBase, Failure, Program, Skip, end_with_harness, wait_for
+from screen import MenuLayout, find_icon_box
 
 PACKAGES = ["sway", "waybar", "wayvnc", "grim", "qt6-wayland", "dbus", "util-linux", "iproute2", "passwd",
             "libcap2-bin"]
@@ -165,35 +165,24 @@ def ppm_gray(data):
     return rows
 
 
-class WaylandDesktop:
+class WaylandDesktop(DesktopBase):
     """sway, a session bus, waybar and waynvc, run as an ordinary user."""
 
-    WIDTH, HEIGHT = 1280, 800
     BAR = 30
 
     def __init__(self, tray, log_folder):
         assert tray == "wayland"
-        self.tray = tray
-        self.log_folder = log_folder
-        self.processes = []  # (name, Popen), stopped in reverse order
-        self.user = desktop_user()
-        self.state = tempfile.mkdtemp(prefix="kestova-desk-wayland-")
+        user = desktop_user()
+        super().__init__(tray, log_folder)
+        self.user = user
+        self.cwd = self.state
         self.run_dir = os.path.join(self.state, "run")
-        self.bus = None
         self.vnc = None
 
-    def __enter__(self):
-        try:
-            self.start()
-        except BaseException:
-            self.stop()
-            raise
-        return self
-
-    def __exit__(self, *exc):
-        self.stop()
-
     # -- as the desktop's user ---------------------------------------------
+    def command(self, argv):
+        return self.as_user(argv)
+
     def as_user(self, argv):
         if os.geteuid() != 0:
             return list(argv)
@@ -229,33 +218,6 @@ class WaylandDesktop:
             # output: the error box's parent is read from there.
             env.update(QT_QPA_PLATFORM="wayland", WAYLAND_DEBUG="client")
         return env
-
-    def log_path(self, name):
-        return os.path.join(self.log_folder, f"{self.tray}-{name}.log")
-
-    def spawn(self, name, argv, **kwargs):
-        with open(self.log_path(name), "wb") as log:
-            process = subprocess.Popen(self.as_user(argv), stdout=log, stderr=subprocess.STDOUT, env=self.env(),
-                                       cwd=self.state, start_new_session=True, preexec_fn=end_with_harness,
-                                       **kwargs)
-        self.processes.append((name, process))
-        return process
-
-    def wait_for_part(self, name, process, condition, what, timeout=30.0):
-        def ready():
-            if process.poll() is not None:
-                with open(self.log_path(name), errors="replace") as log:
-                    words = " / ".join(log.read().strip().splitlines()[-3:])
-                raise Failure(f"{name} ended with {process.returncode} before {what}: {words}")
-            return condition()
-
-        return wait_for(ready, what, timeout)
-
-    def run(self, *argv, check=True):
-        result = subprocess.run(self.as_user(argv), env=self.env(), capture_output=True, text=True)
-        if check and result.returncode != 0:
-            raise Failure(f"{' '.join(argv)} failed: {result.stderr.strip()}")
-        return result.stdout
 
     # -- start and stop ----------------------------------------------------
     def start(self):
@@ -299,49 +261,17 @@ class WaylandDesktop:
         wait_for(lambda: self.gray((0, self.HEIGHT - 2, 8, 1))[0][0] < 0x30, "waybar's strip to show")
 
     def stop_part(self, name):
-        entry = next((e for e in self.processes if e[0] == name), None)
-        if entry is None:
-            raise Failure(f"no {name} is running")
-        self.processes.remove(entry)
-        entry[1].kill()
-        entry[1].wait()
+        self.end_part(name)
         # waybar is the watcher as well: the bus loses both.
         wait_for(lambda: "int32" not in self.watcher_property("ProtocolVersion"),
                  "the StatusNotifierWatcher to leave the bus")
 
-    @staticmethod
-    def kill(process, grace=3.0):
-        if process.poll() is None:
-            process.terminate()
-            try:
-                process.wait(grace)
-            except subprocess.TimeoutExpired:
-                process.kill()
-                process.wait()
-
-    def stop(self):
+    def disconnect(self):
         if self.vnc:
             self.vnc.close()
             self.vnc = None
-        for _, process in reversed(self.processes):
-            self.kill(process)
-        self.processes.clear()
-        self.bus = None
-        shutil.rmtree(self.state, ignore_errors=True)
 
     # -- looking -----------------------------------------------------------
-    def dbus_get(self, service, path, interface, name):
-        return self.run("dbus-send", "--session", "--print-reply", f"--dest={service}", path,
-                        "org.freedesktop.DBus.Properties.Get", f"string:{interface}", f"string:{name}",
-                        check=False)
-
-    def watcher_property(self, name):
-        return self.dbus_get("org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher",
-                             "org.kde.StatusNotifierWatcher", name)
-
-    def sni_items(self):
-        return re.findall(r'string "([^"]+)"', self.watcher_property("RegisteredStatusNotifierItems"))
-
     def views(self, pid=None):
         """The compositor's windows (of one process): dicts with id, name,
         app_id, pid, rect, focused and floating."""
@@ -456,23 +386,12 @@ class WaylandSession:
         return self
 
     def icon_box(self):
-        """The icon waybar draws on its strip: the box of the pixels that differ from the strip."""
+        """The icon waybar draws on its strip."""
         # The compositor draws the pointer into the picture: it waits elsewhere.
         if self.desktop.vnc.position[1] > self.desktop.HEIGHT - self.desktop.BAR - 32:
             self.desktop.vnc.move(self.desktop.WIDTH // 2, 10)
             time.sleep(0.1)
-        top = self.desktop.HEIGHT - self.desktop.BAR
-        gray = self.desktop.gray((0, top, self.desktop.WIDTH, self.desktop.BAR))
-        background = gray[1][0]
-        xs, ys = [], []
-        for y, row in enumerate(gray):
-            for x, b in enumerate(row):
-                if abs(b - background) > 30:
-                    xs.append(x)
-                    ys.append(y)
-        if len(xs) < 20:
-            return None
-        return min(xs), top + min(ys), max(xs) - min(xs) + 1, max(ys) - min(ys) + 1
+        return find_icon_box(self.desktop, self.desktop.BAR)
 
     def icon_point(self):
         x, y, w, h = self.icon
@@ -533,7 +452,6 @@ class WaylandSession:
                 return None
             return area[0] + min(xs), area[1] + min(ys), max(xs) - min(xs) + 1, max(ys) - min(ys) + 1
 
-        from screen import MenuLayout
         from session import MENU_TEXTS
 
         box = wait_for(menu, "the tray menu to open", timeout=5)
@@ -542,7 +460,6 @@ class WaylandSession:
         return box
 
     def choose(self, text):
-        from screen import MenuLayout
         from session import MENU_TEXTS
 
         box = self.open_menu()
