@@ -38,7 +38,8 @@ fi
 # chart picture. Tests: the arm64 cjpeg (the amd64 one writes other bytes),
 # fonts, ip for the namespace. The libraries are those of scripts/setup.sh.
 native=(crossbuild-essential-arm64 g++ cmake make pkg-config ccache qt6-base-dev libgl-dev libxcb1-dev
-        libjpeg62-turbo-dev libcap-dev libgtest-dev libgmock-dev fonts-dejavu-core iproute2 util-linux python3)
+        libjpeg62-turbo-dev libcap-dev libgtest-dev libgmock-dev fonts-dejavu-core fonts-liberation2 iproute2
+        util-linux python3)
 arm64=(qt6-base-dev libgl-dev libxcb1-dev libjpeg62-turbo-dev libcap-dev libgtest-dev libgmock-dev
        libbenchmark-dev libjpeg-turbo-progs)
 backports=(qemu-user-static)
