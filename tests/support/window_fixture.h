@@ -31,6 +31,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <memory>
 
 namespace kestova::test {
@@ -179,6 +180,16 @@ protected:
         form.reset();
         TTrayIcon::SetAvailabilityProbe(previousTrayProbe);
         TTrayIcon::SetRestartGraceMs(previousRestartGrace);
+    }
+
+    // Runs the application's loop as the program does, until its end or a
+    // bound well beyond what any case needs (then the loop's code is 99).
+    static int RunUntilTheEnd() {
+        QTimer bound;
+        bound.setSingleShot(true);
+        QObject::connect(&bound, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+        bound.start(5000);
+        return QApplication::exec();
     }
 
     // The tray comes or goes, and the icon is told so as a tray host tells it.

@@ -61,14 +61,6 @@ protected:
         ::stat(QFile::encodeName(path).constData(), &status);
         return status.st_mtim;
     }
-
-    static int RunUntilTheEnd() {
-        QTimer bound;
-        bound.setSingleShot(true);
-        QObject::connect(&bound, &QTimer::timeout, [] { QCoreApplication::exit(99); });
-        bound.start(5000);
-        return QApplication::exec();
-    }
 };
 
 TEST_F(Form2LogLockTest, WhileTheLockIsHeldTheWindowServesItsEventsAndTheLineLandsOnceItIsLetGo) {

@@ -46,16 +46,6 @@ protected:
         QDir().mkpath(LogFolder());
         return Started();
     }
-
-    // Runs the application's loop as the program does, until its end or a
-    // bound well beyond what any case here needs.
-    static int RunUntilTheEnd() {
-        QTimer bound;
-        bound.setSingleShot(true);
-        QObject::connect(&bound, &QTimer::timeout, [] { QCoreApplication::exit(99); });
-        bound.start(5000);
-        return QApplication::exec();
-    }
 };
 
 TEST_F(Form2ProbePendingTest, WhileTheProbeIsPendingTheWindowServesItsUserAndTheCycleNamesTheProbedHost) {
