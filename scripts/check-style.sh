@@ -15,7 +15,7 @@ what=${1:-all}
 
 # clang-tidy reads a configured tree, which needs the build's packages too.
 scripts/install-packages.sh style clang-format clang-tidy cmake g++ make qt6-base-dev libgl-dev libxcb1-dev \
-  libjpeg62-turbo-dev libgtest-dev libgmock-dev libbenchmark-dev pkg-config python3
+  libjpeg62-turbo-dev libcap-dev libgtest-dev libgmock-dev libbenchmark-dev pkg-config python3
 
 if [[ $what == all || $what == format ]]; then
   mapfile -t sources < <(git ls-files '*.cpp' '*.h')
