@@ -169,8 +169,13 @@ FileState FileAppend::Extend(QByteArrayView bytes) {
     // about them, and reporting it would call a logged line lost. The
     // descriptor closes with this object.
     if (created_) SyncFolderOf(target_);
-    FileState state{target_, {}, true};
-    if (::fstat(writing_.Get(), &state.Status) != 0) state.Known = false;
+    // The status is ours only when the file holds nothing but what it held
+    // under the lock and our bytes: a writer that takes no lock may have
+    // added its own between the write and the fstat, and the next append
+    // must then read them rather than go in after them unread.
+    FileState state{target_, {}, false};
+    if (::fstat(writing_.Get(), &state.Status) == 0)
+        state.Known = state.Status.st_size == status_.st_size + static_cast<off_t>(bytes.size());
     return state;
 }
 

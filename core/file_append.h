@@ -69,7 +69,8 @@ public:
     // Adds the bytes after the file's old end and flushes them to disk. A
     // failed write is undone by cutting the file back to its old length (or,
     // for a file this append created, by removing it again), so no partial
-    // line is left. Throws EWriteError. Returns the file's state afterwards.
+    // line is left. Throws EWriteError. Returns the file's state afterwards,
+    // known only when the file grew by exactly these bytes.
     FileState Extend(QByteArrayView bytes);
 
     // Replaces the file whole with what the writer writes, crash-safely,
