@@ -8,6 +8,7 @@
 #include "core/text_file.h"
 
 #include <QString>
+#include <limits>
 #include <optional>
 
 namespace kestova {
@@ -18,8 +19,11 @@ QString NotesFilePath(const QString& executablePath);
 
 // Nothing when no file (or a folder) of that name exists. Otherwise the text,
 // cut at the first NUL, with every CR LF, lone CR and lone LF made CR LF, and
-// the encoding found. Throws EFOpenError.
-std::optional<DecodedText> LoadNotesFile(const QString& path);
+// the encoding found. Throws EFOpenError, and EInvalidOperation ("Text
+// exceeds memo capacity") once the text passes `capacity` characters: the
+// reading stops there, so a huge file costs the memory of the capacity.
+std::optional<DecodedText> LoadNotesFile(const QString& path,
+                                         qsizetype capacity = std::numeric_limits<qsizetype>::max());
 
 // Writes the text unchanged in the encoding remembered from the load (with
 // its mark), or in the default code page without a mark when none was

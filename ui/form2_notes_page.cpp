@@ -31,9 +31,8 @@ void TForm2::SetNotesText(const QString& text) {
 void TForm2::LoadNotes() {
     const QString path = kestova::NotesFilePath(environment_.ExecutablePath);
     try {
-        std::optional<kestova::DecodedText> notes = kestova::LoadNotesFile(path);
+        std::optional<kestova::DecodedText> notes = kestova::LoadNotesFile(path, kNotesCapacity);
         if (!notes) return;
-        if (notes->Text.size() > kNotesCapacity) throw kestova::EInvalidOperation::TextExceedsMemoCapacity();
         SetNotesText(notes->Text);
         mmTODO->document()->setModified(false);
         loadedNotes_ = notes->Text;
