@@ -21,12 +21,49 @@ QString WithDelimiter(const QString& folder) {
     return folder.endsWith(u'/') ? folder : folder + u'/';
 }
 
+// Appends the value's decimal digits, at least `width` of them.
+void AppendDigits(QString& into, int value, int width) {
+    char16_t digits[12];
+    int count = 0;
+    unsigned magnitude = value < 0 ? 0U - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+    do {
+        digits[count++] = static_cast<char16_t>(u'0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0 || count < width);
+    if (value < 0) into += u'-';
+    while (count > 0) into += QChar(digits[--count]);
+}
+
 QString TwoDigits(int value) {
-    return QStringLiteral("%1").arg(value, 2, 10, QChar(u'0'));
+    QString text;
+    AppendDigits(text, value, 2);
+    return text;
 }
 
 QString FourDigitYear(int year) {
     return QString::asprintf("%04d", year);
+}
+
+// The line with its break, encoded for the log: the bytes of an ASCII line
+// as they stand in every encoding a log can have but UTF-16 (the code pages
+// are UTF-8 and Latin-1), without an encoder.
+QByteArray EncodedLineWithBreak(const QString& line, TextEncoding encoding) {
+    if (encoding != TextEncoding::Utf16LE && encoding != TextEncoding::Utf16BE) {
+        const qsizetype size = line.size();
+        QByteArray bytes(size + 2, Qt::Uninitialized);
+        char16_t top = 0;
+        for (qsizetype i = 0; i < size; ++i) {
+            const char16_t unit = line.at(i).unicode();
+            top |= unit;
+            bytes[i] = static_cast<char>(unit);
+        }
+        if (top < 0x80) {
+            bytes[size] = '\r';
+            bytes[size + 1] = '\n';
+            return bytes;
+        }
+    }
+    return EncodeTextBody(line + QLatin1String("\r\n"), encoding);
 }
 
 // What a log's bytes are read in, for the check and for the rewrite: the
@@ -112,38 +149,37 @@ QString RenderLogLine(const QDateTime& time, int32_t responseTime, const Regiona
     const QTime clock = time.time();
     QString line;
     line.reserve(32);
-    line += FourDigitYear(day.year()) + separators.Date + TwoDigits(day.month()) + separators.Date +
-            TwoDigits(day.day());
+    AppendDigits(line, day.year(), 4);
+    line += separators.Date;
+    AppendDigits(line, day.month(), 2);
+    line += separators.Date;
+    AppendDigits(line, day.day(), 2);
     line += u' ';
-    line += TwoDigits(clock.hour()) + separators.Time + TwoDigits(clock.minute()) + separators.Time +
-            TwoDigits(clock.second());
+    AppendDigits(line, clock.hour(), 2);
+    line += separators.Time;
+    AppendDigits(line, clock.minute(), 2);
+    line += separators.Time;
+    AppendDigits(line, clock.second(), 2);
     line += u' ';
-    line += QString::number(responseTime);
+    AppendDigits(line, responseTime, 1);
     return line;
 }
 
-AppendOutcome AppendLogLine(const QString& path, const QString& line, WhenLocked whenLocked,
-                            LastAppend* last) {
-    LastAppend none;
-    LastAppend& memory = last ? *last : none;
-    const LastAppend before = memory;
-    // Until this append has succeeded, nothing is known of the file.
-    memory.File.Known = false;
+namespace {
 
-    // From here to the end the file is locked: what is written is decided
-    // from the file as it stands under the lock.
-    FileAppend file(path, whenLocked);
+// Both kinds of append, once the file is open and locked.
+AppendOutcome AppendToLockedLog(FileAppend& file, const QString& line, LastAppend& memory,
+                                const LastAppend& before) {
     if (file.Locked()) {
         // Nothing was read or written: what was left is still known.
         memory = before;
         return AppendOutcome::Locked;
     }
-    const QString withBreak = line + QLatin1String("\r\n");
 
     // A file exactly as the last append left it is in the rewrite's form
     // already: the new line goes after it, unread.
     if (before.File.Matches(file.Target(), file.Status())) {
-        memory = {file.Extend(EncodeTextBody(withBreak, before.Encoding)), before.Encoding};
+        memory = {file.Extend(EncodedLineWithBreak(line, before.Encoding)), before.Encoding};
         return AppendOutcome::Written;
     }
 
@@ -152,7 +188,7 @@ AppendOutcome AppendLogLine(const QString& path, const QString& line, WhenLocked
     // Anything else (other line breaks, a missing last break, a NUL) is
     // rewritten whole, atomically, so a failure never damages the log.
     const LogScan scan = ScanLog(file);
-    const QByteArray encoded = EncodeTextBody(withBreak, scan.Encoding);
+    const QByteArray encoded = EncodedLineWithBreak(line, scan.Encoding);
     if (scan.InRewriteForm) {
         memory = {file.Extend(encoded), scan.Encoding};
         return AppendOutcome::Written;
@@ -163,17 +199,57 @@ AppendOutcome AppendLogLine(const QString& path, const QString& line, WhenLocked
     return AppendOutcome::Written;
 }
 
+}  // namespace
+
+AppendOutcome AppendLogLine(const QString& path, const QString& line, WhenLocked whenLocked,
+                            LastAppend* last) {
+    LastAppend none;
+    LastAppend& memory = last ? *last : none;
+    const LastAppend before = memory;
+    // Until this append has succeeded, nothing is known of the file.
+    memory.File.Known = false;
+    // From here to the end the file is locked: what is written is decided
+    // from the file as it stands under the lock.
+    FileAppend file(path, whenLocked);
+    return AppendToLockedLog(file, line, memory, before);
+}
+
+AppendOutcome AppendLogLine(const FolderPlace& place, const QByteArray& name, const QString& line,
+                            WhenLocked whenLocked, LastAppend* last, bool makeFolder) {
+    LastAppend none;
+    LastAppend& memory = last ? *last : none;
+    const LastAppend before = memory;
+    memory.File.Known = false;
+    FileAppend file(place, name, whenLocked, &before.File, makeFolder);
+    return AppendToLockedLog(file, line, memory, before);
+}
+
 AppendOutcome AppendLogEntry(const DayLogContext& context, int32_t responseTime, QString& dirName,
                              QString& fName, WhenLocked whenLocked) {
-    // A folder that cannot be made shows up as the failure to create the file.
-    QDir().mkpath(dirName);
+    // Without a held folder, the log folder is made by its path; a folder
+    // that cannot be made shows up as the failure to create the file.
+    if (context.Folder < 0) QDir().mkpath(dirName);
 
     // One reading for both: the line goes into the file of the day it is
     // dated, also when midnight passes while the append runs.
     const QDateTime now = context.Clock->Now();
-    fName = GetLogFileName(context.ExecutableFolder, now, dirName);
+    const QDate day = now.date();
+    // The name is built again only when the day (or the folder) changes.
+    QString stamp;
+    stamp.reserve(12);
+    AppendDigits(stamp, day.year(), 4);
+    AppendDigits(stamp, day.month(), 2);
+    AppendDigits(stamp, day.day(), 2);
+    stamp += QLatin1String(".log");
+    const QString folder = LogFolderOf(context.ExecutableFolder);
+    if (dirName != folder || fName.size() != folder.size() + 1 + stamp.size() || !fName.startsWith(folder) ||
+        !fName.endsWith(stamp))
+        fName = GetLogFileName(context.ExecutableFolder, now, dirName);
     const RegionalSeparators separators = context.Separators ? context.Separators() : RegionalSeparators();
-    return AppendLogLine(fName, RenderLogLine(now, responseTime, separators), whenLocked, context.Last);
+    const QString line = RenderLogLine(now, responseTime, separators);
+    if (context.Folder < 0) return AppendLogLine(fName, line, whenLocked, context.Last);
+    const FolderPlace place{context.Folder, context.ExecutableFolder};
+    return AppendLogLine(place, "LOG/" + stamp.toLatin1(), line, whenLocked, context.Last, true);
 }
 
 }  // namespace kestova

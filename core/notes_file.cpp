@@ -5,7 +5,9 @@
 #include "core/errors.h"
 #include "core/file_replace.h"
 
-#include <QFileInfo>
+#include "core/posix_io.h"
+
+#include <sys/stat.h>
 #include <cstring>
 
 namespace kestova {
@@ -41,12 +43,18 @@ QString NotesFilePath(const QString& executablePath) {
 }
 
 std::optional<DecodedText> LoadNotesFile(const QString& path, qsizetype capacity) {
-    const QFileInfo info(path);
-    if (!info.exists() || info.isDir()) return std::nullopt;
+    return LoadNotesFile(FolderPlace{}, NativePath(FullPath(path)), capacity);
+}
+
+std::optional<DecodedText> LoadNotesFile(const FolderPlace& place, const QByteArray& name,
+                                         qsizetype capacity) {
+    struct stat status {};
+    if (::fstatat(place.Descriptor, name.constData(), &status, 0) != 0 || S_ISDIR(status.st_mode))
+        return std::nullopt;
     // Read and decoded a piece at a time up to the first NUL, which ends the
     // text, or until the text passes the capacity: what follows costs
     // neither time nor memory.
-    TextFileReader reader(path);
+    TextFileReader reader(place, name);
     QByteArray bytes(kPieceSize + kMostLeftBytes, Qt::Uninitialized);
     qsizetype kept = 0;  // bytes left by the last piece (or the mark's first ones)
     std::optional<TextEncoding> encoding;
@@ -80,6 +88,11 @@ std::optional<DecodedText> LoadNotesFile(const QString& path, qsizetype capacity
 
 void SaveNotesFile(const QString& path, const QString& text, std::optional<TextEncoding> encoding) {
     ReplaceFile(path, EncodeText(text, encoding.value_or(TextEncoding::SystemDefault)));
+}
+
+void SaveNotesFile(const FolderPlace& place, const QByteArray& name, const QString& text,
+                   std::optional<TextEncoding> encoding) {
+    ReplaceFile(place, name, EncodeText(text, encoding.value_or(TextEncoding::SystemDefault)));
 }
 
 }  // namespace kestova

@@ -5,6 +5,7 @@
 // The notes file: the executable's path with the extension ".todo", holding
 // the notes page's text in the encoding it was found in.
 
+#include "core/folder_place.h"
 #include "core/text_file.h"
 
 #include <QString>
@@ -29,5 +30,11 @@ std::optional<DecodedText> LoadNotesFile(const QString& path,
 // its mark), or in the default code page without a mark when none was
 // loaded. Throws EFCreateError, EWriteError, EEncodingError.
 void SaveNotesFile(const QString& path, const QString& text, std::optional<TextEncoding> encoding);
+
+// The same for a name in the held folder.
+std::optional<DecodedText> LoadNotesFile(const FolderPlace& place, const QByteArray& name,
+                                         qsizetype capacity = std::numeric_limits<qsizetype>::max());
+void SaveNotesFile(const FolderPlace& place, const QByteArray& name, const QString& text,
+                   std::optional<TextEncoding> encoding);
 
 }  // namespace kestova

@@ -10,6 +10,8 @@
 #include "ui/form2.h"
 #include "ui/notes_field.h"
 
+#include <sys/stat.h>
+#include <QFile>
 #include <QFileInfo>
 #include <QTextDocument>
 #include <optional>
@@ -31,7 +33,10 @@ void TForm2::SetNotesText(const QString& text) {
 void TForm2::LoadNotes() {
     const QString path = kestova::NotesFilePath(environment_.ExecutablePath);
     try {
-        std::optional<kestova::DecodedText> notes = kestova::LoadNotesFile(path, kNotesCapacity);
+        std::optional<kestova::DecodedText> notes =
+            folder_ < 0 ? kestova::LoadNotesFile(path, kNotesCapacity)
+                        : kestova::LoadNotesFile(Files(), QFile::encodeName(QFileInfo(path).fileName()),
+                                                 kNotesCapacity);
         if (!notes) return;
         SetNotesText(notes->Text);
         mmTODO->document()->setModified(false);
@@ -57,7 +62,7 @@ QString TForm2::RecoveredNotesPath() const {
     // earlier one.
     const QString path = kestova::NotesFilePath(environment_.ExecutablePath);
     QString recovered = path + QStringLiteral(".recovered");
-    if (!QFileInfo::exists(recovered)) return recovered;
+    if (!FileExists(recovered)) return recovered;
     return path + QLatin1Char('.') + environment_.Clock->Now().toString(QStringLiteral("yyyyMMdd-HHmmss")) +
            QStringLiteral(".recovered");
 }
@@ -69,7 +74,7 @@ void TForm2::SaveNotes() {
     if (notesLoadFailed_ && text == QLatin1String(kInitialNotes)) return;
     if (lastSavedNotes_ == text) return;
     const QString path = NotesSavePath();
-    kestova::SaveNotesFile(path, text, notesEncoding_);
+    SaveNotesTo(path, text, notesEncoding_);
     lastSavePath_ = path;
     lastSavedNotes_ = text;
 }
@@ -89,11 +94,11 @@ void TForm2::SaveNotesAtEnd() {
         try {
             const QString text = NotesText();
             try {
-                kestova::SaveNotesFile(recovered, text, notesEncoding_);
+                SaveNotesTo(recovered, text, notesEncoding_);
             } catch (const kestova::EEncodingError&) {
                 // A character the notes file's encoding cannot hold: this
                 // file is read by hand, and UTF-8 holds every one.
-                kestova::SaveNotesFile(recovered, text, kestova::TextEncoding::Utf8);
+                SaveNotesTo(recovered, text, kestova::TextEncoding::Utf8);
             }
             lastSavePath_ = recovered;
             lastSavedNotes_ = text;
@@ -104,4 +109,21 @@ void TForm2::SaveNotesAtEnd() {
         }
         throw kestova::Exception(message);
     }
+}
+
+void TForm2::SaveNotesTo(const QString& path, const QString& text,
+                         std::optional<kestova::TextEncoding> encoding) {
+    if (folder_ < 0) {
+        kestova::SaveNotesFile(path, text, encoding);
+        return;
+    }
+    // Every notes file lies in the files' folder itself.
+    kestova::SaveNotesFile(Files(), QFile::encodeName(QFileInfo(path).fileName()), text, encoding);
+}
+
+bool TForm2::FileExists(const QString& path) const {
+    if (folder_ < 0) return QFileInfo::exists(path);
+    struct stat status {};
+    return ::fstatat(folder_, QFile::encodeName(QFileInfo(path).fileName()).constData(), &status,
+                     AT_SYMLINK_NOFOLLOW) == 0;
 }

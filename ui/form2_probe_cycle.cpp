@@ -123,7 +123,11 @@ bool TForm2::CyclePending() const {
 }
 
 kestova::AppendOutcome TForm2::AppendLogEntry(int32_t responseTime, kestova::WhenLocked whenLocked) {
-    kestova::DayLogContext context{ExecutableFolder(), environment_.Clock, [this] { return separators_; }};
+    kestova::DayLogContext context;
+    context.ExecutableFolder = executableFolder_;
+    context.Folder = folder_;
+    context.Clock = environment_.Clock;
+    context.Separators = [this] { return separators_; };
     context.Last = &lastAppend_;
     return kestova::AppendLogEntry(context, responseTime, dirName, fName, whenLocked);
 }
@@ -134,5 +138,10 @@ void TForm2::Trace(const QString& line) {
 }
 
 QString TForm2::ExecutableFolder() const {
-    return QFileInfo(environment_.ExecutablePath).absolutePath();
+    return executableFolder_;
+}
+
+kestova::FolderPlace TForm2::Files() const {
+    if (folder_ < 0) return {};
+    return {folder_, executableFolder_};
 }
