@@ -43,11 +43,13 @@ public:
     }
     void Reserve(qsizetype count) { values_.reserve(count); }
     // Gives the memory back as well: a day of millions of points must not
-    // hold on to it once a small day replaces it.
+    // hold on to it once a small day replaces it. Each list takes an empty
+    // one's place: "= {}" would be an assignment from an initializer list,
+    // which keeps the capacity since Qt 6.7, and so does clear().
     void Clear() {
-        values_ = {};
-        starts_ = {};
-        labels_ = {};
+        values_ = QVector<double>();
+        starts_ = QVector<qsizetype>();
+        labels_ = QVector<QString>();
     }
 
 private:
