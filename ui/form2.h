@@ -236,6 +236,8 @@ private:
     QString executableFolder_;
     kestova::FileDescriptor ownFolder_;
     int folder_ = -1;
+    // The folder's deletion has been said on standard error.
+    bool folderGoneSaid_ = false;
     kestova::RegionalSeparators separators_;
 
     QString fName;

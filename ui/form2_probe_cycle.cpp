@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <cstdio>
 #include <limits>
 
 // The timer's period for an interval in seconds. The field clamps into
@@ -94,6 +95,14 @@ kestova::AppendOutcome TForm2::TryLogEntry(int32_t responseTime, kestova::WhenLo
             // A failed step ends the cycle quietly: the user sees nothing, the
             // memo keeps the kind and message, the next tick runs as usual.
             Trace(QString::fromLatin1(error.ClassName()) + QLatin1Char(':') + error.Message());
+            // A deleted files' folder is said once, on standard error: every
+            // later cycle fails the same way, and nothing is made under the
+            // folder's old name, where another copy may keep files of its own.
+            if (!folderGoneSaid_ && kestova::HeldFolderDeleted(Files())) {
+                folderGoneSaid_ = true;
+                std::fprintf(stderr, "kestova: the files' folder %s was deleted; nothing more is written\n",
+                             qPrintable(executableFolder_));
+            }
         }
     });
     return outcome;
