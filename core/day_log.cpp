@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 namespace kestova {
 
@@ -167,19 +168,38 @@ QString RenderLogLine(const QDateTime& time, int32_t responseTime, const Regiona
 
 namespace {
 
+// A line to append: its characters, or, where they are all ASCII, its bytes
+// with the break (which every encoding of a log but UTF-16 writes as they
+// stand), rendered without a QString.
+struct LogLine {
+    QString Text;
+    QByteArrayView AsciiWithBreak;
+
+    // The bytes with the break in the encoding; `storage` keeps them when
+    // they must be made.
+    QByteArrayView Encoded(TextEncoding encoding, QByteArray& storage) const {
+        const bool utf16 = encoding == TextEncoding::Utf16LE || encoding == TextEncoding::Utf16BE;
+        if (!AsciiWithBreak.isEmpty() && !utf16) return AsciiWithBreak;
+        const QString text = AsciiWithBreak.isEmpty() ? Text : QString::fromLatin1(AsciiWithBreak.chopped(2));
+        storage = EncodedLineWithBreak(text, encoding);
+        return storage;
+    }
+};
+
 // Both kinds of append, once the file is open and locked.
-AppendOutcome AppendToLockedLog(FileAppend& file, const QString& line, LastAppend& memory,
+AppendOutcome AppendToLockedLog(FileAppend& file, const LogLine& line, LastAppend& memory,
                                 const LastAppend& before) {
     if (file.Locked()) {
         // Nothing was read or written: what was left is still known.
         memory = before;
         return AppendOutcome::Locked;
     }
+    QByteArray storage;
 
     // A file exactly as the last append left it is in the rewrite's form
     // already: the new line goes after it, unread.
     if (before.File.Matches(file.Target(), file.Status())) {
-        memory = {file.Extend(EncodedLineWithBreak(line, before.Encoding)), before.Encoding};
+        memory = {file.Extend(line.Encoded(before.Encoding, storage)), before.Encoding};
         return AppendOutcome::Written;
     }
 
@@ -188,7 +208,7 @@ AppendOutcome AppendToLockedLog(FileAppend& file, const QString& line, LastAppen
     // Anything else (other line breaks, a missing last break, a NUL) is
     // rewritten whole, atomically, so a failure never damages the log.
     const LogScan scan = ScanLog(file);
-    const QByteArray encoded = EncodedLineWithBreak(line, scan.Encoding);
+    const QByteArrayView encoded = line.Encoded(scan.Encoding, storage);
     if (scan.InRewriteForm) {
         memory = {file.Extend(encoded), scan.Encoding};
         return AppendOutcome::Written;
@@ -197,6 +217,63 @@ AppendOutcome AppendToLockedLog(FileAppend& file, const QString& line, LastAppen
         file.Replace([&](int descriptor) { return WriteRewrite(file, scan.Encoding, encoded, descriptor); }),
         scan.Encoding};
     return AppendOutcome::Written;
+}
+
+// Puts the value's decimal digits, at least `width` of them, at `at`;
+// returns the end.
+char* PutDigits(char* at, int value, int width) {
+    char digits[12];
+    int count = 0;
+    unsigned magnitude = value < 0 ? 0U - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+    do {
+        digits[count++] = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0 || count < width);
+    if (value < 0) *at++ = '-';
+    while (count > 0) *at++ = digits[--count];
+    return at;
+}
+
+// Puts a separator that is empty or one ASCII character; false for any
+// other.
+bool PutSeparator(char*& at, const QString& separator) {
+    if (separator.isEmpty()) return true;
+    if (separator.size() != 1 || separator.at(0).unicode() >= 0x80) return false;
+    *at++ = static_cast<char>(separator.at(0).unicode());
+    return true;
+}
+
+// The line RenderLogLine gives, with its break, as ASCII bytes into
+// `buffer` (48 bytes); false where a separator is no ASCII character.
+bool RenderAsciiLogLine(const QDate& day, const QTime& clock, int32_t responseTime,
+                        const RegionalSeparators& separators, char* buffer, qsizetype& size) {
+    char* at = PutDigits(buffer, day.year(), 4);
+    if (!PutSeparator(at, separators.Date)) return false;
+    at = PutDigits(at, day.month(), 2);
+    if (!PutSeparator(at, separators.Date)) return false;
+    at = PutDigits(at, day.day(), 2);
+    *at++ = ' ';
+    at = PutDigits(at, clock.hour(), 2);
+    if (!PutSeparator(at, separators.Time)) return false;
+    at = PutDigits(at, clock.minute(), 2);
+    if (!PutSeparator(at, separators.Time)) return false;
+    at = PutDigits(at, clock.second(), 2);
+    *at++ = ' ';
+    at = PutDigits(at, responseTime, 1);
+    *at++ = '\r';
+    *at++ = '\n';
+    size = at - buffer;
+    return true;
+}
+
+// Whether the path fields already name the day's log of the folder, so that
+// an append of the same day builds no path text.
+bool PathsName(const QString& executableFolder, QLatin1StringView stamp, const QString& dirName,
+               const QString& fName) {
+    const qsizetype folderSize = executableFolder.size() + (executableFolder.endsWith(u'/') ? 0 : 1) + 3;
+    return dirName.size() == folderSize && dirName.startsWith(executableFolder) && dirName.endsWith(u"LOG") &&
+           fName.size() == folderSize + 1 + stamp.size() && fName.startsWith(dirName) &&
+           fName.endsWith(stamp);
 }
 
 }  // namespace
@@ -211,7 +288,7 @@ AppendOutcome AppendLogLine(const QString& path, const QString& line, WhenLocked
     // From here to the end the file is locked: what is written is decided
     // from the file as it stands under the lock.
     FileAppend file(path, whenLocked);
-    return AppendToLockedLog(file, line, memory, before);
+    return AppendToLockedLog(file, LogLine{line, {}}, memory, before);
 }
 
 AppendOutcome AppendLogLine(const FolderPlace& place, const QByteArray& name, const QString& line,
@@ -221,7 +298,7 @@ AppendOutcome AppendLogLine(const FolderPlace& place, const QByteArray& name, co
     const LastAppend before = memory;
     memory.File.Known = false;
     FileAppend file(place, name, whenLocked, &before.File, makeFolder);
-    return AppendToLockedLog(file, line, memory, before);
+    return AppendToLockedLog(file, LogLine{line, {}}, memory, before);
 }
 
 AppendOutcome AppendLogEntry(const DayLogContext& context, int32_t responseTime, QString& dirName,
@@ -234,22 +311,39 @@ AppendOutcome AppendLogEntry(const DayLogContext& context, int32_t responseTime,
     // dated, also when midnight passes while the append runs.
     const QDateTime now = context.Clock->Now();
     const QDate day = now.date();
-    // The name is built again only when the day (or the folder) changes.
-    QString stamp;
-    stamp.reserve(12);
-    AppendDigits(stamp, day.year(), 4);
-    AppendDigits(stamp, day.month(), 2);
-    AppendDigits(stamp, day.day(), 2);
-    stamp += QLatin1String(".log");
-    const QString folder = LogFolderOf(context.ExecutableFolder);
-    if (dirName != folder || fName.size() != folder.size() + 1 + stamp.size() || !fName.startsWith(folder) ||
-        !fName.endsWith(stamp))
+    // "LOG/yyyymmdd.log": the path fields are built again only when the day
+    // (or the folder) changes.
+    char name[16] = {'L', 'O', 'G', '/'};
+    std::memcpy(PutDigits(PutDigits(PutDigits(name + 4, day.year(), 4), day.month(), 2), day.day(), 2),
+                ".log", 4);
+    const QLatin1StringView stamp(name + 4, 12);
+    if (!PathsName(context.ExecutableFolder, stamp, dirName, fName))
         fName = GetLogFileName(context.ExecutableFolder, now, dirName);
+
     const RegionalSeparators separators = context.Separators ? context.Separators() : RegionalSeparators();
-    const QString line = RenderLogLine(now, responseTime, separators);
-    if (context.Folder < 0) return AppendLogLine(fName, line, whenLocked, context.Last);
-    const FolderPlace place{context.Folder, context.ExecutableFolder};
-    return AppendLogLine(place, "LOG/" + stamp.toLatin1(), line, whenLocked, context.Last, true);
+    char ascii[48];
+    qsizetype asciiSize = 0;
+    LogLine line;
+    if (RenderAsciiLogLine(day, now.time(), responseTime, separators, ascii, asciiSize))
+        line.AsciiWithBreak = QByteArrayView(ascii, asciiSize);
+    else
+        line.Text = RenderLogLine(now, responseTime, separators);
+
+    LastAppend none;
+    LastAppend& memory = context.Last ? *context.Last : none;
+    const LastAppend before = memory;
+    // Until this append has succeeded, nothing is known of the file.
+    memory.File.Known = false;
+    if (context.Folder < 0) {
+        FileAppend file(fName, whenLocked);
+        return AppendToLockedLog(file, line, memory, before);
+    }
+    // The name the last append kept, where it is the same, costs no copy.
+    const QByteArrayView nameView(name, sizeof name);
+    const QByteArray relative = before.File.Target == nameView ? before.File.Target : nameView.toByteArray();
+    FileAppend file(FolderPlace{context.Folder, context.ExecutableFolder}, relative, whenLocked, &before.File,
+                    true);
+    return AppendToLockedLog(file, line, memory, before);
 }
 
 }  // namespace kestova
