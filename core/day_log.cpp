@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 
 namespace kestova {
 
@@ -27,10 +26,12 @@ void AppendDigits(QString& into, int value, int width) {
     char16_t digits[12];
     int count = 0;
     unsigned magnitude = value < 0 ? 0U - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+    // The width counts the sign, as printf's "%04d" does.
+    const int least = value < 0 ? width - 1 : width;
     do {
         digits[count++] = static_cast<char16_t>(u'0' + magnitude % 10);
         magnitude /= 10;
-    } while (magnitude != 0 || count < width);
+    } while (magnitude != 0 || count < least);
     if (value < 0) into += u'-';
     while (count > 0) into += QChar(digits[--count]);
 }
@@ -225,10 +226,12 @@ char* PutDigits(char* at, int value, int width) {
     char digits[12];
     int count = 0;
     unsigned magnitude = value < 0 ? 0U - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+    // The width counts the sign, as printf's "%04d" does.
+    const int least = value < 0 ? width - 1 : width;
     do {
         digits[count++] = static_cast<char>('0' + magnitude % 10);
         magnitude /= 10;
-    } while (magnitude != 0 || count < width);
+    } while (magnitude != 0 || count < least);
     if (value < 0) *at++ = '-';
     while (count > 0) *at++ = digits[--count];
     return at;
@@ -312,11 +315,11 @@ AppendOutcome AppendLogEntry(const DayLogContext& context, int32_t responseTime,
     const QDateTime now = context.Clock->Now();
     const QDate day = now.date();
     // "LOG/yyyymmdd.log": the path fields are built again only when the day
-    // (or the folder) changes.
-    char name[16] = {'L', 'O', 'G', '/'};
-    std::memcpy(PutDigits(PutDigits(PutDigits(name + 4, day.year(), 4), day.month(), 2), day.day(), 2),
-                ".log", 4);
-    const QLatin1StringView stamp(name + 4, 12);
+    // (or the folder) changes. A year of any size fits.
+    char name[32] = {'L', 'O', 'G', '/'};
+    char* end = PutDigits(PutDigits(PutDigits(name + 4, day.year(), 4), day.month(), 2), day.day(), 2);
+    end = std::copy_n(".log", 4, end);
+    const QLatin1StringView stamp(name + 4, end - (name + 4));
     if (!PathsName(context.ExecutableFolder, stamp, dirName, fName))
         fName = GetLogFileName(context.ExecutableFolder, now, dirName);
 
@@ -339,7 +342,7 @@ AppendOutcome AppendLogEntry(const DayLogContext& context, int32_t responseTime,
         return AppendToLockedLog(file, line, memory, before);
     }
     // The name the last append kept, where it is the same, costs no copy.
-    const QByteArrayView nameView(name, sizeof name);
+    const QByteArrayView nameView(name, end - name);
     const QByteArray relative = before.File.Target == nameView ? before.File.Target : nameView.toByteArray();
     FileAppend file(FolderPlace{context.Folder, context.ExecutableFolder}, relative, whenLocked, &before.File,
                     true);

@@ -22,6 +22,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <limits>
 
 namespace kestova {
 namespace {
@@ -131,6 +132,38 @@ TEST_F(HeldFolderTest, LinksInsideTheFolderKeepTheirRule) {
     Append(17);
     EXPECT_TRUE(QFileInfo(At("files/LOG/20131014.log")).isSymLink());
     EXPECT_EQ(ReadBytes(At("logs/today.log")), "2013/10/14 08:05:09 17\r\n");
+}
+
+// The line and the name rendered straight into bytes are those of
+// RenderLogLine and GetLogFileName, for any year and any separators (one
+// that is no ASCII character takes the encoder's way).
+TEST_F(HeldFolderTest, LinesAndNamesAreThoseOfTheRenderers) {
+    const struct {
+        QDateTime time;
+        RegionalSeparators separators;
+        int32_t value;
+    } cases[] = {
+        {kMorning, {}, 15},
+        {kMorning, {".", ".", ","}, -1},
+        {kMorning, {"", "", "."}, 123456},
+        {kMorning, {QStringLiteral("\u00B7"), ":", "."}, 7},
+        {QDateTime(QDate(12345, 1, 2), QTime(3, 4, 5)), {}, std::numeric_limits<int32_t>::min()},
+        {QDateTime(QDate(-1, 12, 31), QTime(23, 59, 59)), {}, std::numeric_limits<int32_t>::max()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(RenderLogLine(c.time, c.value, c.separators).toStdString());
+        test::FakeClock clock(c.time);
+        context_.Clock = &clock;
+        context_.Separators = [&] { return c.separators; };
+        Append(c.value);
+        QString expectedDir;
+        const QString expectedName = GetLogFileName(At("files"), c.time, expectedDir);
+        EXPECT_EQ(fName_, expectedName);
+        EXPECT_EQ(dirName_, expectedDir);
+        EXPECT_EQ(ReadBytes(expectedName).toStdString(),
+                  (RenderLogLine(c.time, c.value, c.separators) + "\r\n").toUtf8().toStdString());
+        ASSERT_TRUE(QFile::remove(expectedName));
+    }
 }
 
 }  // namespace
