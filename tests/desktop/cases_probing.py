@@ -347,4 +347,10 @@ def case_renamed_folder(suite):
             if os.path.exists(old):
                 raise Failure(f"the program made {old} again after its folder was renamed")
         finally:
+            # What a faulty program made under the old name is set aside, so
+            # the session ends in its own folder and the failure is the one
+            # reported.
+            if os.path.exists(old):
+                shutil.rmtree(old + "-made-again", ignore_errors=True)
+                os.rename(old, old + "-made-again")
             os.rename(new, old)
