@@ -26,6 +26,7 @@
 #include <QMessageBox>
 #include <QStandardPaths>
 #include <QTimer>
+#include <chrono>
 #include <cstdio>
 
 #ifndef KESTOVA_INSTALLED_BUILD
@@ -46,6 +47,11 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // The token the desktop gave this start to bring a window forward
+    // (xdg-activation): a Wayland compositor activates no window without
+    // one, so a second start hands it to the copy that shows the window.
+    const QString activationToken = qEnvironmentVariable("XDG_ACTIVATION_TOKEN");
+
     QApplication application(argc, argv);
     // The tray item's id and title on every kind of tray, and the class of
     // the windows.
@@ -61,7 +67,7 @@ int main(int argc, char** argv) {
 
     // A second start of the same files brings the running copy's window up.
     SingleInstance instance(files.Folder, QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation));
-    const SingleInstance::Outcome outcome = instance.Start();
+    const SingleInstance::Outcome outcome = instance.Start(std::chrono::seconds(10), activationToken);
     if (!instance.Problem().isEmpty()) std::fprintf(stderr, "kestova: %s\n", qPrintable(instance.Problem()));
     if (outcome == SingleInstance::Outcome::HandedOver) return 0;
     if (outcome == SingleInstance::Outcome::NoAnswer) {
@@ -71,6 +77,17 @@ int main(int argc, char** argv) {
                                             "responde: puede estar detenido o ser de otro usuario. Esta "
                                             "copia no se abre.")
                                  .arg(QDir::toNativeSeparators(files.Folder)));
+        return 1;
+    }
+    if (outcome == SingleInstance::Outcome::Waiting) {
+        // The running copy shows a box of its start-up: its window comes
+        // once that box is closed.
+        QMessageBox::information(
+            nullptr, QStringLiteral("Kestova"),
+            QStringLiteral("Kestova ya está en marcha con los archivos de «%1» y espera a "
+                           "que se cierre el mensaje que muestra al arrancar: ciérrelo "
+                           "para seguir.")
+                .arg(QDir::toNativeSeparators(files.Folder)));
         return 1;
     }
 
@@ -87,7 +104,7 @@ int main(int argc, char** argv) {
 
     // The same restore as the tray menu's "&Restaurar".
     QObject::connect(&instance, &SingleInstance::RestoreRequested, &form,
-                     [&form] { form.ActionRestaurar->trigger(); });
+                     [&form](const QString& token) { form.RestoreForAnotherStart(token); });
 
     // A signal, the end of the session or the loss of the display saves the
     // notes before the end.

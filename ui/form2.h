@@ -85,6 +85,12 @@ public:
     // line still waiting for the log's lock is settled first.
     void SaveNotesAtEnd();
 
+    // A later start of the same files asked for the window: the same
+    // restore as "&Restaurar", with the activation token the desktop gave
+    // that start (empty for none), which a Wayland compositor needs before
+    // it brings the window forward or back from a minimise.
+    void RestoreForAnotherStart(const QString& activationToken);
+
     // The window's state, read-only, for the start-up code and the tests.
     bool Ini() const { return ini; }
     const QString& DirName() const { return dirName; }
