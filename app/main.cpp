@@ -15,6 +15,7 @@
 #include "platform/style/style_manager.h"
 #include "platform/wbem/icmp_socket_pool.h"
 #include "platform/wbem/local_locator.h"
+#include "ui/error_box.h"
 #include "ui/form2.h"
 #include "ui/ping_notice.h"
 #include "ui/session_end.h"
@@ -56,6 +57,9 @@ int main(int argc, char** argv) {
     // The tray item's id and title on every kind of tray, and the class of
     // the windows.
     QApplication::setApplicationName(QStringLiteral("kestova"));
+    // The package's desktop entry (kestova.desktop): a Wayland compositor
+    // takes its icon and name from the entry of the window's app id.
+    QGuiApplication::setDesktopFileName(QStringLiteral("kestova"));
 
     // Beside the executable, or in the user's data folder: decided once.
     const kestova::FilesLocation files =
@@ -115,6 +119,11 @@ int main(int argc, char** argv) {
     // put the window away (the after-show message is queued before this), so
     // its restore is not undone.
     QMetaObject::invokeMethod(&instance, &SingleInstance::Ready, Qt::QueuedConnection);
+    // What the last end had to say with nobody there (its notes went beside
+    // the notes file): said now, once the window is in the tray and a second
+    // start is answered.
+    QMetaObject::invokeMethod(
+        &form, [&form] { kestova::Guarded([&form] { form.ShowEndNotice(); }); }, Qt::QueuedConnection);
     // No probe can be sent at all: said once, after the window has gone to
     // the tray and the tray host has had a moment to dock or register the
     // icon (both happen asynchronously), so the message points at it.
