@@ -181,6 +181,41 @@ def activations(s):
 
 
 @case(trays=WAYLAND)
+def case_wayland_minimised_window_comes_back_on_kwin(suite):
+    # KWin keeps a minimised window (GNOME too), and Wayland has no request
+    # to un-minimise one: only an activation with a token the compositor
+    # issued brings it back. A second start hands the token its launcher
+    # gave it to the running copy. Without a token KWin refuses, as the
+    # last step shows: nothing but a token can be had.
+    from kwin import KWinDesktop
+
+    suite_desktop = suite.desktop
+    logs = os.path.join(suite.work, "kwin-desktop")
+    os.makedirs(logs, exist_ok=True)
+    with KWinDesktop(logs) as kwin:
+        suite.desktop = kwin
+        try:
+            with WaylandSession(suite, "kwin-minimised") as s:
+                # No tray host: the window stays on screen.
+                wait_for(lambda: kwin.window_state() == (False, True), "the window to show, active", timeout=15)
+                kwin.minimise()
+                token = kwin.token()
+                start_again(s, token)
+                wait_for(lambda: kwin.window_state() == (False, True), "the minimised window to come back, active",
+                         timeout=10)
+                if token not in activations(s):
+                    raise Failure(f"the window was not activated with the second start's token {token}")
+                kwin.minimise()
+                start_again(s)
+                time.sleep(NOTHING_FOLLOWS)
+                if kwin.window_state() != (True, False):
+                    raise Failure("KWin brought the window back without a token: the case no longer shows why "
+                                  "the token is needed")
+        finally:
+            suite.desktop = suite_desktop
+
+
+@case(trays=WAYLAND)
 def case_wayland_second_start_hands_its_token(suite):
     # A compositor brings a window forward (and back from a minimise) only
     # with an activation token. The one the launcher gave the second start
