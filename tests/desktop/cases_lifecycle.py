@@ -362,6 +362,42 @@ def case_every_end_keeps_notes_typed_over_an_unreadable_file(suite):
             suite.desktop = suite_desktop
 
 
+@case(trays=ONCE)
+def case_second_start_while_the_start_up_box_is_open(suite):
+    # The running copy shows a box of its start-up (its notes file was held
+    # while it started) and answers no restore until it is closed: a second
+    # start says that the copy waits for that box, not that it does not
+    # answer, and ends with 1. Once the box is closed the copy goes on.
+    with UnstartedSession(suite, "second-start-waits") as s:
+        with open(s.program.notes_path, "wb") as file:
+            file.write(b"notas\r\n")
+        holder = os.open(s.program.notes_path, os.O_RDWR)
+        fcntl.flock(holder, fcntl.LOCK_EX)
+        try:
+            s.program.start()
+            first_box = wait_for(s.error_box_at_start, "the error box of the failed load", timeout=15)
+        finally:
+            os.close(holder)
+        second = Program(suite.desktop, s.program.executable, s.program.folder)
+        second.output = os.path.join(s.program.folder, "second-output.log")
+        second.start()
+        box = wait_for(lambda: next((w.id for w in suite.desktop.windows(pid=second.pid, width=(180, 1 << 16))),
+                                    None), "the second start's box", timeout=20)
+        with open(second.output, errors="replace") as file:
+            said = file.read()
+        if "waits for a box to be closed" not in said:
+            raise Failure(f"the second start does not say that the copy waits for its box: {said.strip()}")
+        suite.desktop.xdotool("windowactivate", "--sync", box)
+        suite.desktop.xdotool("key", "Return")
+        if second.wait_exit(10) != 1:
+            raise Failure(f"the second start ended with {second.process.returncode}, not 1")
+        suite.desktop.xdotool("windowactivate", "--sync", first_box)
+        suite.desktop.xdotool("key", "Return")
+        s.started()
+        if not s.program.running():
+            raise Failure("the running copy ended")
+
+
 class UnstartedSession(Session):
     """A session whose program the case starts itself, once the files are laid."""
 
