@@ -107,12 +107,13 @@ void TForm2::SaveNotesAtEnd() {
             message += QStringLiteral("The notes could not be saved to \"%1\" either: %2")
                            .arg(recovered, second.Message());
         }
+        LeaveEndNotice(message);
         throw kestova::Exception(message);
     }
 }
 
 void TForm2::SaveNotesTo(const QString& path, const QString& text,
-                         std::optional<kestova::TextEncoding> encoding) {
+                         std::optional<kestova::TextEncoding> encoding) const {
     if (folder_ < 0) {
         kestova::SaveNotesFile(path, text, encoding);
         return;
@@ -126,4 +127,31 @@ bool TForm2::FileExists(const QString& path) const {
     struct stat status {};
     return ::fstatat(folder_, QFile::encodeName(QFileInfo(path).fileName()).constData(), &status,
                      AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+QString TForm2::EndNoticePath() const {
+    return kestova::NotesFilePath(environment_.ExecutablePath) + QStringLiteral(".notice");
+}
+
+void TForm2::LeaveEndNotice(QString& message) const {
+    // Nobody saw the end: the next start of these files shows what happened.
+    try {
+        SaveNotesTo(EndNoticePath(), message, kestova::TextEncoding::Utf8);
+    } catch (const kestova::Exception& error) {
+        message += QStringLiteral(" (and no notice for the next start: %1)").arg(error.Message());
+    }
+}
+
+void TForm2::ShowEndNotice() {
+    const QString path = EndNoticePath();
+    const QByteArray name = QFile::encodeName(QFileInfo(path).fileName());
+    const std::optional<kestova::DecodedText> notice =
+        folder_ < 0 ? kestova::LoadNotesFile(path) : kestova::LoadNotesFile(Files(), name);
+    if (!notice) return;
+    // Shown once: gone before the box, so a start during it does not repeat it.
+    if (folder_ < 0)
+        QFile::remove(path);
+    else
+        ::unlinkat(folder_, name.constData(), 0);
+    kestova::ShowErrorBox(QStringLiteral("When Kestova last ended: %1").arg(notice->Text.left(kNoticeLimit)));
 }
