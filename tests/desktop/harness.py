@@ -22,19 +22,9 @@ import tempfile
 import time
 from typing import NamedTuple
 
-PACKAGES = ["xvfb", "openbox", "tint2", "xdotool", "wmctrl", "x11-utils", "imagemagick", "coreutils", "iproute2",
-            "util-linux", "dbus", "locales", "haskell-status-notifier-item-utils", "haskell-gtk-sni-tray-utils"]
-COMMANDS = ["xev", "stdbuf", "Xvfb", "openbox", "tint2", "xdotool", "wmctrl", "xwininfo", "xdpyinfo", "import",
-            "convert", "ip", "unshare", "dbus-daemon", "dbus-send", "status-notifier-watcher",
-            "gtk-sni-tray-standalone", "localedef"]
-# Files of the packages that bring no command of their own: the definitions
-# localedef builds a region's locale from.
-FILES = ["/usr/share/i18n/locales/ko_KR", "/usr/share/i18n/charmaps/UTF-8.gz"]
+from packages import X11, Skip, in_ci  # noqa: F401 - the suite's names for them
+
 SKIP = 77  # ctest's SKIP_RETURN_CODE for this suite
-
-
-class Skip(Exception):
-    """This machine cannot run the suite (and cannot be made to)."""
 
 
 class Failure(AssertionError):
@@ -62,23 +52,7 @@ def end_with_harness():
 
 
 def ensure_packages():
-    missing = [c for c in COMMANDS if shutil.which(c) is None] + [f for f in FILES if not os.path.exists(f)]
-    if not missing:
-        return
-    sudo = [] if os.geteuid() == 0 else ["sudo", "-n"]
-    if sudo and shutil.which("sudo") is None:
-        raise Skip(f"missing {', '.join(missing)} and neither root nor sudo to install them")
-    env = dict(os.environ, DEBIAN_FRONTEND="noninteractive")
-    quiet = dict(stdout=subprocess.DEVNULL, stderr=subprocess.STDOUT, env=env)
-    try:
-        subprocess.run(sudo + ["apt-get", "update", "-qq"], check=True, **quiet)
-        subprocess.run(sudo + ["apt-get", "-o", "DPkg::Lock::Timeout=600", "install", "-y", "-qq",
-                               "--no-install-recommends"] + PACKAGES, check=True, **quiet)
-    except (subprocess.CalledProcessError, FileNotFoundError) as error:
-        raise Skip(f"cannot install the desktop packages ({error})")
-    still = [c for c in COMMANDS if shutil.which(c) is None] + [f for f in FILES if not os.path.exists(f)]
-    if still:
-        raise Skip(f"still missing after installing: {', '.join(still)}")
+    X11.ensure()
 
 
 def check_namespaces():

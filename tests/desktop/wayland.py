@@ -21,20 +21,15 @@ import json
 import os
 import pwd
 import re
-import shutil
 import socket
 import struct
 import subprocess
 import time
 
-from harness import DesktopBase, Failure, Program, Skip, end_with_harness, wait_for
+from harness import DesktopBase, Failure, Program, end_with_harness, wait_for
+from packages import WAYLAND
 from screen import MenuLayout, find_icon_box
 
-PACKAGES = ["sway", "waybar", "wayvnc", "grim", "qt6-wayland", "dbus", "util-linux", "iproute2", "passwd",
-            "libcap2-bin"]
-COMMANDS = ["sway", "swaymsg", "waybar", "wayvnc", "grim", "dbus-daemon", "dbus-send", "setpriv", "unshare",
-            "useradd", "setcap"]
-QT_WAYLAND_PLUGIN = "/usr/lib/x86_64-linux-gnu/qt6/plugins/platforms/libqwayland-generic.so"
 USER = "kestova-desk"
 
 # Keysyms of the keys the cases press.
@@ -56,22 +51,7 @@ WAYBAR_STYLE = "* { border: none; } window#waybar { background: #202020; }\n"
 
 
 def ensure_wayland_packages():
-    missing = [c for c in COMMANDS if shutil.which(c) is None]
-    if not missing and os.path.exists(QT_WAYLAND_PLUGIN):
-        return
-    if os.geteuid() != 0:
-        raise Skip(f"missing {', '.join(missing) or 'qt6-wayland'} and not root to install them")
-    env = dict(os.environ, DEBIAN_FRONTEND="noninteractive")
-    quiet = dict(stdout=subprocess.DEVNULL, stderr=subprocess.STDOUT, env=env)
-    try:
-        subprocess.run(["apt-get", "update", "-qq"], check=True, **quiet)
-        subprocess.run(["apt-get", "-o", "DPkg::Lock::Timeout=600", "install", "-y", "-qq",
-                        "--no-install-recommends"] + PACKAGES, check=True, **quiet)
-    except (subprocess.CalledProcessError, FileNotFoundError) as error:
-        raise Skip(f"cannot install the Wayland desktop's packages ({error})")
-    still = [c for c in COMMANDS if shutil.which(c) is None]
-    if still or not os.path.exists(QT_WAYLAND_PLUGIN):
-        raise Skip(f"still missing after installing: {', '.join(still) or 'qt6-wayland'}")
+    WAYLAND.ensure()
 
 
 def desktop_user():
