@@ -251,8 +251,11 @@ class Desktop(DesktopBase):
 
     def env(self, program=False):
         env = {k: v for k, v in os.environ.items() if not k.startswith(("QT_", "DBUS_", "WAYLAND"))}
+        # Folders of this desktop's own: a copy of kestova running on the
+        # developer's desktop (its files, its socket) is never seen.
         env.update(DISPLAY=self.display, XDG_CONFIG_HOME=f"{self.state}/config",
                    XDG_CACHE_HOME=f"{self.state}/cache", XDG_RUNTIME_DIR=f"{self.state}/run",
+                   XDG_DATA_HOME=f"{self.state}/data", XDG_STATE_HOME=f"{self.state}/state",
                    NO_AT_BRIDGE="1", GSETTINGS_BACKEND="memory", GIO_USE_VFS="local",
                    XDG_SESSION_TYPE="x11")
         for name in ("XDG_CURRENT_DESKTOP", "XAUTHORITY", "SESSION_MANAGER", "DESKTOP_SESSION"):
@@ -309,7 +312,7 @@ class Desktop(DesktopBase):
         self.xlib = Xlib(self.display)
 
     def start(self):
-        for folder in ("config", "cache", "run"):
+        for folder in ("config", "cache", "run", "data", "state"):
             os.makedirs(f"{self.state}/{folder}", mode=0o700, exist_ok=True)
         self.start_xvfb()
         openbox = self.spawn("openbox", ["openbox"])

@@ -21,9 +21,11 @@ import json
 import os
 import pwd
 import re
+import shutil
 import socket
 import struct
 import subprocess
+import tempfile
 import time
 
 from harness import DesktopBase, Failure, Program, end_with_harness, wait_for
@@ -158,6 +160,11 @@ class WaylandDesktop(DesktopBase):
         self.cwd = self.state
         self.run_dir = os.path.join(self.state, "run")
         self.vnc = None
+        # The cases' program folders: the desktop's user must reach them,
+        # which it cannot in the build folder of a clone under /root (0700).
+        # Each program's output is kept beside the suite's logs at the end.
+        self.cases = tempfile.mkdtemp(prefix="kestova-desk-wayland-cases-")
+        self.give(self.cases)
 
     # -- as the desktop's user ---------------------------------------------
     def command(self, argv):
@@ -246,6 +253,14 @@ class WaylandDesktop(DesktopBase):
         wait_for(lambda: "int32" not in self.watcher_property("ProtocolVersion"),
                  "the StatusNotifierWatcher to leave the bus")
 
+    def stop(self):
+        super().stop()
+        for name in sorted(os.listdir(self.cases)):
+            output = os.path.join(self.cases, name, "output.log")
+            if os.path.exists(output):
+                shutil.copy(output, self.log_path(f"{name}-output"))
+        shutil.rmtree(self.cases, ignore_errors=True)
+
     def disconnect(self):
         if self.vnc:
             self.vnc.close()
@@ -322,7 +337,7 @@ class WaylandSession:
     def __init__(self, suite, name, prepare=None):
         self.suite = suite
         self.desktop = suite.desktop
-        self.program = WaylandProgram(self.desktop, suite.executable, os.path.join(suite.work, name))
+        self.program = WaylandProgram(self.desktop, suite.executable, os.path.join(self.desktop.cases, name))
         if prepare:
             prepare(self.program)
             for name in os.listdir(self.program.folder):
