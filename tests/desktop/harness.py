@@ -22,6 +22,7 @@ import tempfile
 import time
 from typing import NamedTuple
 
+import private_bus
 from packages import X11, Skip, in_ci  # noqa: F401 - the suite's names for them
 
 SKIP = 77  # ctest's SKIP_RETURN_CODE for this suite
@@ -241,7 +242,15 @@ class DesktopBase:
 
 
 class Desktop(DesktopBase):
-    """Xvfb, openbox and a tray host on a free display of our own."""
+    """Xvfb, openbox and a tray host on a free display of our own; the
+    StatusNotifierItem tray's session bus offers only its own services
+    (private_bus.py)."""
+
+    # Whether every user may join the session bus, and the file in which a
+    # notification service of the desktop's own records what it is asked to
+    # show (None: the bus offers none).
+    bus_everyone = False
+    notifications = None
 
     def __init__(self, tray, log_folder):
         assert tray in ("xembed", "sni")
@@ -322,7 +331,9 @@ class Desktop(DesktopBase):
         else:
             # A child of ours like the other parts, not a forked daemon: it
             # ends with the harness.
-            _, self.bus = self.spawn_announcing("dbus", ["dbus-daemon", "--session", "--nofork",
+            config = private_bus.write_config(self.state, everyone=self.bus_everyone,
+                                              notifications=self.notifications)
+            _, self.bus = self.spawn_announcing("dbus", ["dbus-daemon", f"--config-file={config}", "--nofork",
                                                          f"--address=unix:tmpdir={self.state}",
                                                          "--print-address={fd}"], "its address")
             self.start_part("watcher")

@@ -28,6 +28,7 @@ import subprocess
 import tempfile
 import time
 
+import private_bus
 from harness import DesktopBase, Failure, Program, end_with_harness, wait_for
 from packages import WAYLAND
 from screen import MenuLayout, find_icon_box
@@ -225,7 +226,10 @@ class WaylandDesktop(DesktopBase):
                            glob.glob(f"{self.run_dir}/wayland-[0-9]") and
                            self.run("swaymsg", "-t", "get_version", check=False), "the compositor")
         bus_socket = f"{self.run_dir}/bus"
-        dbus = self.spawn("dbus", ["dbus-daemon", "--session", "--nofork", f"--address=unix:path={bus_socket}"])
+        config = private_bus.write_config(self.state)
+        self.give(self.state)
+        dbus = self.spawn("dbus", ["dbus-daemon", f"--config-file={config}", "--nofork",
+                                   f"--address=unix:path={bus_socket}"])
         self.wait_for_part("dbus", dbus, lambda: os.path.exists(bus_socket), "the session bus")
         self.bus = f"unix:path={bus_socket}"
         vnc_socket = f"{self.run_dir}/vnc"

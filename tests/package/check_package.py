@@ -131,7 +131,9 @@ def main():
         # useradd, setpriv, unshare, ip, getcap, and the Wayland desktop; the
         # X11 desktops' own come with them.
         if subprocess.run([os.path.join(ROOT, "scripts", "install-packages.sh"), "package check", "passwd",
-                           "util-linux", "iproute2", "libcap2-bin", "sway", "qt6-wayland", "dbus"]).returncode:
+                           "util-linux", "iproute2", "libcap2-bin", "sway", "qt6-wayland", "dbus",
+                           # the notification service of the desktop that has one
+                           "python3-gi", "gir1.2-glib-2.0"]).returncode:
             raise Skip("cannot install what it needs")
         ensure_packages()
     except Skip as reason:
@@ -161,11 +163,15 @@ def main():
         runtime = tempfile.mkdtemp(prefix="kestova-ci-run-")
         os.chown(runtime, user.pw_uid, user.pw_gid)
 
-        def on_desktop(tray, name, action):
+        def on_desktop(tray, name, action, notifications=False):
             shutil.rmtree(data, ignore_errors=True)
             folder = os.path.join(work, name)
             os.makedirs(folder)
-            desktop = WaylandDesktop(user, runtime, folder) if tray == "wayland" else UserDesktop(tray, folder)
+            if tray == "wayland":
+                desktop = WaylandDesktop(user, runtime, folder)
+            else:
+                record = os.path.join(folder, "notifications.jsonl") if notifications else None
+                desktop = UserDesktop(tray, folder, notifications=record)
             with desktop:
                 program = InstalledProgram(desktop, user, runtime, os.path.join(folder, "program.log"))
                 check.timed(f"run: {name}", lambda: action(check, desktop, program, folder))
@@ -175,6 +181,9 @@ def main():
             run("setcap", "-r", PROGRAM)
             for tray in ("xembed", "sni"):
                 on_desktop(tray, f"no-capability-{tray}", drive_without_capability)
+            # A desktop with a notification service (KDE's, GNOME's) shows
+            # the notice as a notification instead of the box.
+            on_desktop("sni", "no-capability-sni-notifications", drive_without_capability, notifications=True)
             # A reinstall, like an upgrade, gives the capability back.
             check.timed("reinstall", lambda: install(deb))
             check_installed_file()
