@@ -487,10 +487,13 @@ class Program:
     and the notes file land there, run in a network namespace with only
     loopback."""
 
-    def __init__(self, desktop, executable, folder):
+    def __init__(self, desktop, executable, folder, log_in_memory=False):
         self.desktop = desktop
         self.folder = folder
         os.makedirs(folder, exist_ok=True)
+        self.memory = None
+        if log_in_memory:
+            self.keep_log_in_memory()
         self.executable = os.path.join(folder, "kestova")
         # Another start of a copy already in the folder runs that same file.
         if os.path.abspath(executable) != self.executable:
@@ -510,6 +513,23 @@ class Program:
     @property
     def log_folder(self):
         return os.path.join(self.folder, "LOG")
+
+    def keep_log_in_memory(self):
+        """LOG on a file system in memory, for a case that counts the lines a
+        span of time gets: every line is synced to disk as it is written,
+        and on a machine whose disk is busy a sync can take seconds, which
+        would count as cycles that never ran. Kept on disk as LOG.memory
+        once the program has stopped."""
+        os.makedirs(self.log_folder)
+        subprocess.run(["mount", "-t", "tmpfs", "-o", "size=64m,mode=0755", "tmpfs", self.log_folder],
+                       check=True, capture_output=True)
+        self.memory = self.log_folder
+
+    def release_memory(self):
+        if self.memory:
+            shutil.copytree(self.memory, self.memory + ".memory", dirs_exist_ok=True)
+            subprocess.run(["umount", self.memory], check=True, capture_output=True)
+            self.memory = None
 
     def start(self):
         script = ('ip link set lo up && [ -z "$(ip route show)" ] && '
@@ -538,3 +558,4 @@ class Program:
         if self.process and self.process.poll() is None:
             self.process.kill()
             self.process.wait()
+        self.release_memory()
