@@ -50,10 +50,10 @@ class Needs:
                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
         if done.returncode != 0:
             words = " / ".join(done.stdout.strip().splitlines()[-3:])
-            raise Skip(f"missing {', '.join(missing)} and cannot install {self.who}'s packages: {words}")
+            raise Skip(f"missing {', '.join(missing)} and cannot install the packages of {self.who}: {words}")
         still = self.missing()
         if still:
-            raise Skip(f"still missing after installing {self.who}'s packages: {', '.join(still)}")
+            raise Skip(f"still missing after installing the packages of {self.who}: {', '.join(still)}")
 
 
 X11 = Needs("the X11 desktops",
