@@ -33,7 +33,7 @@ CASES = [
     ("no ping socket, no capability", "", None, 1),
     ("the raw-socket capability on the file", "", "cap_net_raw+ep", 0),
     ("the capability permitted but not effective", "", "cap_net_raw+p", 1),
-    ("ping sockets open to every group", "sysctl -qw net.ipv4.ping_group_range='0 2147483647'", None, 0),
+    ("ping sockets open to every group", "echo '0 2147483647' >/proc/sys/net/ipv4/ping_group_range", None, 0),
     ("the capability on a nosuid file system", "mount -o remount,nosuid \"$1\"", "cap_net_raw+ep", 1),
 ]
 
@@ -42,7 +42,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--program", required=True)
     args = parser.parse_args()
-    needed = [c for c in ("unshare", "setpriv", "setcap", "sysctl", "python3") if shutil.which(c) is None]
+    needed = [c for c in ("unshare", "setpriv", "setcap", "findmnt", "python3") if shutil.which(c) is None]
     if os.geteuid() != 0 or needed:
         reason = "needs root" if os.geteuid() != 0 else f"missing {', '.join(needed)}"
         print(f"{'FAIL' if in_ci() else 'skipped'}: {reason}")
