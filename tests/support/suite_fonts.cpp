@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPair>
 #include <QProcess>
 #include <QProcessEnvironment>
 
@@ -34,19 +35,31 @@ constexpr Face kPackageFaces[] = {
     {"Liberation Sans", "LiberationSans-BoldItalic.ttf"},
 };
 
-// The files of a family as the machine's own fontconfig lists them.
-QStringList FilesOfFamily(const QString& family, QString* failure) {
+struct MachineFont {
+    QStringList Families;
+    qint64 Version;  // fontconfig's fontversion, 65536 for 1.0
+    QString File;
+};
+
+// Every font file the machine's own fontconfig lists, with its families:
+// one fc-list for all the faces, since every test process starts here.
+QList<MachineFont> MachineFonts(QString* failure) {
     QProcess list;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("FONTCONFIG_FILE"));
     list.setProcessEnvironment(environment);
-    list.start(QStringLiteral("fc-list"), {QStringLiteral("--format=%{file}\\n"), family});
+    list.start(QStringLiteral("fc-list"), {QStringLiteral("--format=%{family}\t%{fontversion}\t%{file}\n")});
     if (!list.waitForFinished() || list.exitStatus() != QProcess::NormalExit || list.exitCode() != 0) {
         *failure =
             QStringLiteral("fc-list (the package fontconfig) did not answer: %1").arg(list.errorString());
         return {};
     }
-    return QString::fromLocal8Bit(list.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    QList<MachineFont> fonts;
+    for (const QString& line : QString::fromLocal8Bit(list.readAllStandardOutput()).split(u'\n')) {
+        const QStringList fields = line.split(u'\t');
+        if (fields.size() == 3) fonts.append({fields[0].split(u','), fields[1].toLongLong(), fields[2]});
+    }
+    return fonts;
 }
 
 }  // namespace
@@ -56,12 +69,21 @@ QStringList UsePackageFontsOnly(const QString& folder) {
     const QString fonts = folder + QStringLiteral("/fonts");
     if (!QDir().mkpath(fonts)) return {QStringLiteral("a folder for the fonts at ") + fonts};
     QString failure;
+    const QList<MachineFont> machine = MachineFonts(&failure);
     for (const Face& face : kPackageFaces) {
         const QString family = QString::fromLatin1(face.Family);
         const QString name = QString::fromLatin1(face.File);
+        // Debian 12 may have both Liberation releases, under one file name:
+        // the newer face is the package's.
         QString found;
-        for (const QString& file : FilesOfFamily(family, &failure))
-            if (QFileInfo(file).fileName() == name) found = file;
+        qint64 newest = -1;
+        for (const MachineFont& font : machine) {
+            if (!font.Families.contains(family) || QFileInfo(font.File).fileName() != name) continue;
+            if (font.Version > newest) {
+                found = font.File;
+                newest = font.Version;
+            }
+        }
         if (!found.isEmpty() && QFile::link(found, fonts + u'/' + name)) continue;
         missing << QStringLiteral("%1 (%2)").arg(name, family);
     }
