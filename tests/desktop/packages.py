@@ -68,9 +68,12 @@ X11 = Needs("the X11 desktops",
 
 WAYLAND = Needs("the Wayland desktop",
                 ["sway", "waybar", "wayvnc", "grim", "qt6-wayland", "dbus", "util-linux", "iproute2", "passwd",
-                 "libcap2-bin"],
+                 "libcap2-bin",
+                 # KWin, which keeps minimised windows (kwin.py), and what its
+                 # activation-token client is built with.
+                 "kwin-wayland", "libwayland-dev", "wayland-protocols", "libwayland-bin", "gcc", "pkg-config"],
                 ["sway", "swaymsg", "waybar", "wayvnc", "grim", "dbus-daemon", "dbus-send", "setpriv", "unshare",
-                 "useradd", "setcap"],
+                 "useradd", "setcap", "kwin_wayland", "wayland-scanner", "cc", "pkg-config"],
                 ["/usr/lib/x86_64-linux-gnu/qt6/plugins/platforms/libqwayland-generic.so"])
 
 

@@ -324,8 +324,9 @@ class WaylandProgram(Program):
                   'exec "$@"')
         argv = self.desktop.as_user([self.executable])
         unshare = ["unshare", "--net"] if os.geteuid() == 0 else ["unshare", "--net", "--map-root-user"]
+        env = dict(self.desktop.env(program=True), **getattr(self, "extra_env", {}))
         self.process = subprocess.Popen(unshare + ["sh", "-c", script, "sh"] + argv, preexec_fn=end_with_harness,
-                                        cwd=self.folder, env=self.desktop.env(program=True),
+                                        cwd=self.folder, env=env,
                                         stdout=open(self.output, "wb"), stderr=subprocess.STDOUT)
         return self
 
