@@ -46,6 +46,7 @@ class Needs:
         missing = self.missing()
         if not missing:
             return
+        print(f"desktop suite: installing the packages of {self.who} (for {', '.join(missing)})", flush=True)
         done = subprocess.run([INSTALLER, self.who] + self.packages, stdin=subprocess.DEVNULL,
                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
         if done.returncode != 0:
