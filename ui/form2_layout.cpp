@@ -141,6 +141,7 @@ void TForm2::BuildWindow() {
     // The layout keeps the configuration page as the active one; FormCreate
     // turns to the day chart page before the first showing.
     PageControl1->SetActivePageIndex(1);
+    BuildAccessibility();
 }
 
 void TForm2::BuildHeader() {
@@ -210,6 +211,16 @@ void TForm2::BuildActions() {
     previousPage->setShortcutContext(Qt::WindowShortcut);
     addAction(previousPage);
     connect(previousPage, &QAction::triggered, this, [this] { PageControl1->SelectNextPage(false); });
+
+    // Ctrl+Q in the window is the tray menu's "&Close", the one way out,
+    // which a keyboard cannot reach in an X11 tray: the same handler, so
+    // the same exit sequence and the same failures.
+    auto* closeKey = new QAction(this);
+    closeKey->setObjectName(QStringLiteral("CloseShortcut"));
+    closeKey->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    closeKey->setShortcutContext(Qt::WindowShortcut);
+    addAction(closeKey);
+    connect(closeKey, &QAction::triggered, this, [this] { Close1->trigger(); });
 }
 
 void TForm2::BuildChartPage() {

@@ -20,7 +20,8 @@ QPalette TCobaltStyle::CobaltPalette() {
     const QColor button(0x2d, 0x4a, 0x7a);
     const QColor text(0xe8, 0xee, 0xf9);
     const QColor muted(0x8f, 0xa3, 0xc4);
-    const QColor highlight(0x3d, 0x8b, 0xfd);
+    // A cobalt deep enough for white text on it (5.5:1).
+    const QColor highlight(0x2a, 0x66, 0xc9);
 
     QPalette palette(button, window);
     palette.setColor(QPalette::Window, window);

@@ -4,6 +4,7 @@
 #include "platform/style/style_manager.h"
 
 #include "platform/style/cobalt_style.h"
+#include "platform/style/high_contrast.h"
 
 #include <QApplication>
 #include <QFile>
@@ -46,6 +47,9 @@ bool TrySetStyle(const QString& name, bool showErrorDialog) {
         if (showErrorDialog) ShowNotFound(name);
         return false;
     }
+    // The user asked for high contrast: the desktop's palette and style
+    // stay, the theme's name is still one that exists.
+    if (kestova::HighContrastRequested()) return true;
     auto* style = new TCobaltStyle;  // the application takes ownership
     QApplication::setStyle(style);
     QApplication::setPalette(style->standardPalette());

@@ -12,7 +12,9 @@ namespace TStyleManager {
 
 // Applies the named theme to the application. When no theme has that name it
 // returns false and, if asked, shows "Style '<name>' not found" in a message
-// with a close button. Names are matched without regard to case.
+// with a close button. Names are matched without regard to case. When the
+// user asks for high contrast (high_contrast.h), a known name changes
+// nothing: the desktop's look stays, and the call succeeds.
 bool TrySetStyle(const QString& name, bool showErrorDialog = true);
 
 // The names of the bundled themes.

@@ -1,0 +1,77 @@
+// SPDX-FileCopyrightText: 2026 The Kestova developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// What the window tells assistive technologies and offers the keyboard
+// beyond its captions: the fields named by their labels, Spanish names for
+// the controls without a caption, the window exposed as a frame, Enter on a
+// button, and the focus taken into a page when it is shown, so that a
+// screen reader says which page it is.
+
+#include "platform/chart/chart.h"
+#include "platform/widgets/month_calendar.h"
+#include "platform/widgets/spin_edit.h"
+#include "ui/enter_presses.h"
+#include "ui/form2.h"
+#include "ui/notes_field.h"
+#include "ui/page_control.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabBar>
+
+namespace {
+
+// A plain widget is a filler to assistive technologies; the window is a frame.
+QAccessibleInterface* WindowAccessible(const QString& className, QObject* object) {
+    if (className != QLatin1String("TForm2") || !object || !object->isWidgetType()) return nullptr;
+    return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
+}
+
+// A caption without its accelerator marks: "&Todo" is "Todo".
+QString WithoutAccelerator(QString caption) {
+    caption.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+    caption.remove(QLatin1Char('&'));
+    caption.replace(QStringLiteral("\x01"), QStringLiteral("&"));
+    return caption;
+}
+
+}  // namespace
+
+void TForm2::BuildAccessibility() {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(WindowAccessible);
+        return true;
+    }();
+    (void)factoryInstalled;
+
+    // A label names the field it stands before (Qt's accessibility reads the
+    // buddy); the captions stay as they are.
+    Label1->setBuddy(edtHost);
+    Label2->setBuddy(edtIntervalo);
+    Label3->setBuddy(edtReintentos);
+    MonthCalendar1->SetAccessibleName(WithoutAccelerator(Label5->text()).remove(QLatin1Char(':')));
+    mmTODO->setAccessibleName(QStringLiteral("Notas"));
+    Image1->setAccessibleName(QStringLiteral("Logotipo de Kestova"));
+    for (int index = 0; index < PageControl1->PageCount(); ++index)
+        PageControl1->Page(index)->setAccessibleName(WithoutAccelerator(PageControl1->Caption(index)));
+
+    for (QPushButton* button : {Button4, Button5, btnGrabarImagen, Button3, Button2})
+        EnterPresses::Watch(button);
+
+    // The page shown takes the focus to its first control unless it holds it
+    // already: the control a hidden page held would otherwise hand it to
+    // whatever comes next in the window's chain, and a screen reader would
+    // not hear of the page at all.
+    connect(PageControl1->Tabs(), &QTabBar::currentChanged, this, [this](int index) {
+        QWidget* page = PageControl1->Page(index);
+        QWidget* focus = focusWidget();
+        if (!page || (focus && page->isAncestorOf(focus))) return;
+        QWidget* first = index == 0   ? static_cast<QWidget*>(MonthCalendar1)
+                         : index == 1 ? static_cast<QWidget*>(edtHost)
+                                      : static_cast<QWidget*>(mmTODO);
+        first->setFocus(Qt::OtherFocusReason);
+    });
+}
