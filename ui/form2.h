@@ -182,6 +182,9 @@ private:
     void BuildTray();
     // Names, roles and keys for assistive technologies (form2_accessibility.cpp).
     void BuildAccessibility();
+    // The focus to the first control of the page shown: the calendar, the
+    // host field or the notes.
+    void FocusFirstControl();
     void ConnectHandlers();
 
     // Navigation (form2_navigation.cpp): an accelerator letter typed without

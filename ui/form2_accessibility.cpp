@@ -21,6 +21,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabBar>
+#include <QTimer>
+#include <functional>
 
 namespace {
 
@@ -37,6 +39,23 @@ QString WithoutAccelerator(QString caption) {
     caption.replace(QStringLiteral("\x01"), QStringLiteral("&"));
     return caption;
 }
+
+class ActivationWhileHidden : public QObject {
+public:
+    ActivationWhileHidden(QWidget* window, std::function<void()> react)
+        : QObject(window), window_(window), react_(std::move(react)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == window_ && event->type() == QEvent::WindowActivate && !window_->isVisible())
+            QTimer::singleShot(0, this, react_);
+        return false;
+    }
+
+private:
+    QWidget* window_;
+    std::function<void()> react_;
+};
 
 }  // namespace
 
@@ -61,17 +80,24 @@ void TForm2::BuildAccessibility() {
     for (QPushButton* button : {Button4, Button5, btnGrabarImagen, Button3, Button2})
         EnterPresses::Watch(button);
 
-    // The page shown takes the focus to its first control unless it holds it
-    // already: the control a hidden page held would otherwise hand it to
-    // whatever comes next in the window's chain, and a screen reader would
-    // not hear of the page at all.
-    connect(PageControl1->Tabs(), &QTabBar::currentChanged, this, [this](int index) {
-        QWidget* page = PageControl1->Page(index);
-        QWidget* focus = focusWidget();
-        if (!page || (focus && page->isAncestorOf(focus))) return;
-        QWidget* first = index == 0   ? static_cast<QWidget*>(MonthCalendar1)
-                         : index == 1 ? static_cast<QWidget*>(edtHost)
-                                      : static_cast<QWidget*>(mmTODO);
-        first->setFocus(Qt::OtherFocusReason);
-    });
+    // The page shown takes the focus to its first control: the control a
+    // hidden page held would otherwise hand it to whatever comes next in the
+    // window's chain (the chart, for the day chart page), and a screen
+    // reader would not hear of the page at all.
+    connect(PageControl1->Tabs(), &QTabBar::currentChanged, this, [this] { FocusFirstControl(); });
+
+    // The window system may activate the window after the start has hidden
+    // it again; Qt then hands the focus to the next control it can find
+    // (the first button), and that is where a restored window would start.
+    // Put back once Qt is done, the window starts on its page's first
+    // control.
+    installEventFilter(new ActivationWhileHidden(this, [this] { FocusFirstControl(); }));
+}
+
+void TForm2::FocusFirstControl() {
+    const int index = PageControl1->ActivePageIndex();
+    QWidget* first = index == 0   ? static_cast<QWidget*>(MonthCalendar1)
+                     : index == 1 ? static_cast<QWidget*>(edtHost)
+                                  : static_cast<QWidget*>(mmTODO);
+    first->setFocus(Qt::OtherFocusReason);
 }
