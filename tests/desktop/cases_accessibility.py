@@ -134,6 +134,8 @@ def case_screen_reader_and_keys(suite):
                 wait_for(described, "the chart's description", timeout=10)
             except Failure:
                 raise Failure(f"the chart's description reads {seen}, not {want!r}")
+            # The focused day's ring and the theme's colours, for a look.
+            desktop.screenshot(os.path.join(suite.work, "keyboard-chart-page.png"), s.window_box())
 
             # The configuration page: Alt+C.
             s.switch_page("alt+c")
