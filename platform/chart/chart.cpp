@@ -29,7 +29,8 @@ QAccessibleInterface* ChartAccessible(const QString& className, QObject* object)
 }
 
 // The frame of a focused chart: the theme's deep cobalt, 12:1 on the white
-// ground it is drawn on.
+// ground it is drawn on, two pixels in from the edge, so that white lies
+// between it and the page around the chart.
 const QColor kFocusFrame(0x1b, 0x35, 0x64);
 
 }  // namespace
@@ -110,7 +111,7 @@ void TChart::paintEvent(QPaintEvent*) {
     if (hasFocus()) {
         painter.setPen(QPen(kFocusFrame, 2, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
         painter.setBrush(Qt::NoBrush);
-        painter.drawRect(QRectF(rect()).adjusted(1, 1, -1, -1));
+        painter.drawRect(QRectF(rect()).adjusted(3, 3, -3, -3));
     }
     if (drag_ == Drag::Zoom) {
         // The zoom rectangle inverts what lies under it, so it shows on any

@@ -20,8 +20,9 @@ QPalette TCobaltStyle::CobaltPalette() {
     const QColor button(0x2d, 0x4a, 0x7a);
     const QColor text(0xe8, 0xee, 0xf9);
     const QColor muted(0x8f, 0xa3, 0xc4);
-    // A cobalt deep enough for white text on it (5.5:1).
-    const QColor highlight(0x2a, 0x66, 0xc9);
+    // A cobalt deep enough for white text on it: 6.6:1, and 5:1 or more
+    // where the style lightens it into a gradient.
+    const QColor highlight(0x24, 0x59, 0xb5);
 
     QPalette palette(button, window);
     palette.setColor(QPalette::Window, window);

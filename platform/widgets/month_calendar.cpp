@@ -182,7 +182,7 @@ void TMonthCalendar::paintCell(QPainter* painter, const QRect& rect, QDate date)
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing, false);
         // In the selected text's colour, which any palette keeps well apart
-        // from the selection's fill (5.5:1 in the theme): the focused day
+        // from the selection's fill (5:1 or more in the theme): the focused day
         // stands out against the same day unfocused.
         const QColor ring = DayGrid()->palette().color(QPalette::Active, QPalette::HighlightedText);
         painter->setPen(QPen(ring, 2, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
