@@ -117,7 +117,7 @@ TEST_F(Form2LifecycleTest, EveryCloseRequestAndEscOnlyHide) {
     // Esc typed in the notes field hides; the text stays, unsaved.
     form.ActionRestaurar->trigger();
     Settle();
-    QApplication::setActiveWindow(&form);
+    form.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
     form.PageControl1->SetActivePageIndex(2);
     form.mmTODO->setFocus();
@@ -131,7 +131,7 @@ TEST_F(Form2LifecycleTest, EveryCloseRequestAndEscOnlyHide) {
     // And from a text field of the configuration page.
     form.ActionRestaurar->trigger();
     Settle();
-    QApplication::setActiveWindow(&form);
+    form.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
     form.PageControl1->SetActivePageIndex(1);
     form.edtHost->setFocus();
