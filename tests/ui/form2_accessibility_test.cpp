@@ -165,7 +165,7 @@ TEST_F(Form2AccessibilityTest, CtrlQRunsTheCloseOfTheTrayMenu) {
     QDir().mkpath(LogFolder());
     form.ActionRestaurar->trigger();
     Settle();
-    QApplication::setActiveWindow(&form);
+    form.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
     QTimer::singleShot(0, &form, [&] { QTest::keyClick(form.mmTODO, Qt::Key_Q, Qt::ControlModifier); });
     QTimer::singleShot(5000, qApp, [] { QCoreApplication::exit(99); });

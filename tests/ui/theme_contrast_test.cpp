@@ -46,7 +46,7 @@ protected:
         layout->addWidget(calendar_);
         layout->addWidget(button_);
         window_.show();
-        QApplication::setActiveWindow(&window_);
+        window_.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&window_));
     }
     void TearDown() override {
