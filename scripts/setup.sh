@@ -10,9 +10,10 @@ cd "$(dirname "$0")/.."
 
 # Build: the compiler, Qt 6, libxcb, libjpeg, libcap. Tests: GoogleTest, the reference JPEG
 # encoder (cjpeg), fonts for the offscreen widget tests (the package's own
-# font dependencies). Benchmarks: Google Benchmark.
+# font dependencies), dbus-daemon for the high-contrast test's private
+# session bus. Benchmarks: Google Benchmark.
 packages=(cmake g++ make pkg-config qt6-base-dev libgl-dev libxcb1-dev libjpeg62-turbo-dev libcap-dev libgtest-dev libgmock-dev
-          libbenchmark-dev libjpeg-turbo-progs fonts-dejavu-core iproute2 util-linux python3
+          libbenchmark-dev libjpeg-turbo-progs fonts-dejavu-core iproute2 util-linux python3 dbus
           fonts-liberation2)
 scripts/install-packages.sh setup "${packages[@]}"
 
