@@ -147,6 +147,16 @@ TEST_F(Form2AccessibilityTest, EnterPressesAButtonAndThePageShownTakesTheFocus) 
     EXPECT_EQ(form.PageControl1->ActivePageIndex(), 2) << "Enter in the notes is a line break";
 }
 
+// Shift+Tab from the calendar reaches the chart, which takes no typed
+// characters either: a letter there is an accelerator, as on a button.
+TEST_F(Form2AccessibilityTest, TheChartTakesTheFocusAndLeavesLettersToTheAccelerators) {
+    TForm2& form = ShownAndActive();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_EQ(QApplication::focusWidget(), form.Chart1);
+    QTest::keyClick(form.Chart1, Qt::Key_C);
+    EXPECT_EQ(form.PageControl1->ActivePageIndex(), 1);
+}
+
 // Ctrl+Q is the tray menu's "&Close": the same sequence, its failure too.
 TEST_F(Form2AccessibilityTest, CtrlQRunsTheCloseOfTheTrayMenu) {
     WriteBytes(NotesPath(), "antes\r\n");
