@@ -7,16 +7,20 @@
 
 #include "platform/style/style_manager.h"
 #include "platform/widgets/month_calendar.h"
+#include "platform/widgets/spin_edit.h"
 
 #include <gtest/gtest.h>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
 #include <QTest>
 #include <QTextCharFormat>
 #include <QVBoxLayout>
 #include <cmath>
+#include <initializer_list>
+#include <utility>
 
 namespace {
 
@@ -43,8 +47,14 @@ protected:
         calendar_->setFixedSize(225, 143);
         button_ = new QPushButton(QStringLiteral("&Configuración"));
         button_->setFixedSize(107, 25);
+        field_ = new QLineEdit(QStringLiteral("127.0.0.1"));
+        field_->setFixedSize(121, 21);
+        spin_ = new TSpinEdit;
+        spin_->setFixedSize(93, 22);
         layout->addWidget(calendar_);
         layout->addWidget(button_);
+        layout->addWidget(field_);
+        layout->addWidget(spin_);
         window_.show();
         window_.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&window_));
@@ -55,24 +65,33 @@ protected:
         QApplication::setPalette(QApplication::style()->standardPalette());
     }
 
+    // The pixel at spot of the control, drawn unfocused and focused.
+    std::pair<QColor, QColor> FocusChange(QWidget* control, QPoint spot) {
+        calendar_->setFocus();
+        QTest::qWait(20);
+        const QColor before = control->grab().toImage().pixelColor(spot);
+        control->setFocus();
+        QTest::qWait(20);
+        return {before, control->grab().toImage().pixelColor(spot)};
+    }
+
     QWidget window_;
     TMonthCalendar* calendar_ = nullptr;
     QPushButton* button_ = nullptr;
+    QLineEdit* field_ = nullptr;
+    TSpinEdit* spin_ = nullptr;
 };
 
-TEST_F(ThemeContrastTest, ButtonFocusRingStandsOutFromTheBorder) {
-    calendar_->setFocus();
-    QTest::qWait(20);
-    const QImage unfocused = button_->grab().toImage();
-    button_->setFocus();
-    QTest::qWait(20);
-    const QImage focused = button_->grab().toImage();
-    // The middle of the top and the left edge, where the border runs.
-    for (const QPoint& spot : {QPoint(button_->width() / 2, 0), QPoint(0, button_->height() / 2)}) {
-        SCOPED_TRACE(spot.x());
-        const QColor before = unfocused.pixelColor(spot), after = focused.pixelColor(spot);
-        EXPECT_GE(Contrast(before, after), 3.0)
-            << before.name().toStdString() << " " << after.name().toStdString();
+// Buttons, text fields and spin fields: the middle of the top and of the
+// left edge, where the frame runs.
+TEST_F(ThemeContrastTest, FocusRingsStandOutFromTheFrame) {
+    for (QWidget* control : std::initializer_list<QWidget*>{button_, field_, spin_}) {
+        for (const QPoint& spot : {QPoint(control->width() / 2, 1), QPoint(1, control->height() / 2)}) {
+            SCOPED_TRACE(control->metaObject()->className());
+            const auto [before, after] = FocusChange(control, spot);
+            EXPECT_GE(Contrast(before, after), 3.0)
+                << before.name().toStdString() << " " << after.name().toStdString();
+        }
     }
 }
 
