@@ -16,6 +16,8 @@ namespace {
 
 const QString kCobaltName = QStringLiteral("Cobalt XEMedia");
 
+bool keptDesktopLook = false;
+
 // The theme's style sheet, compiled in with the pictures; empty when the
 // program was built without it.
 QString CobaltStyleSheet() {
@@ -36,6 +38,10 @@ QString StyleNotFoundMessage(const QString& name) {
     return QStringLiteral("Style '%1' not found").arg(name);
 }
 
+bool KeptDesktopLook() {
+    return keptDesktopLook;
+}
+
 QStringList StyleNames() {
     return {kCobaltName};
 }
@@ -49,7 +55,8 @@ bool TrySetStyle(const QString& name, bool showErrorDialog) {
     }
     // The user asked for high contrast: the desktop's palette and style
     // stay, the theme's name is still one that exists.
-    if (kestova::HighContrastRequested()) return true;
+    keptDesktopLook = kestova::HighContrastRequested();
+    if (keptDesktopLook) return true;
     auto* style = new TCobaltStyle;  // the application takes ownership
     QApplication::setStyle(style);
     QApplication::setPalette(style->standardPalette());

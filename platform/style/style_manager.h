@@ -17,6 +17,11 @@ namespace TStyleManager {
 // nothing: the desktop's look stays, and the call succeeds.
 bool TrySetStyle(const QString& name, bool showErrorDialog = true);
 
+// True when the last successful TrySetStyle kept the desktop's look, as a
+// request for high contrast makes it: the window then takes its colours
+// from the desktop's palette, also where it sets its own otherwise.
+bool KeptDesktopLook();
+
 // The names of the bundled themes.
 QStringList StyleNames();
 

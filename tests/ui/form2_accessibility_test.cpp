@@ -7,6 +7,7 @@
 
 #include "core/day_log.h"
 #include "platform/chart/chart.h"
+#include "platform/style/style_manager.h"
 #include "platform/widgets/month_calendar.h"
 #include "platform/widgets/spin_edit.h"
 #include "platform/widgets/timer.h"
@@ -21,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QToolButton>
 
 namespace kestova::test {
@@ -155,6 +157,33 @@ TEST_F(Form2AccessibilityTest, TheChartTakesTheFocusAndLeavesLettersToTheAcceler
     ASSERT_EQ(QApplication::focusWidget(), form.Chart1);
     QTest::keyClick(form.Chart1, Qt::Key_C);
     EXPECT_EQ(form.PageControl1->ActivePageIndex(), 1);
+}
+
+// Asked for high contrast, the window leaves the header's white and gray
+// (and the highlight-text line on it, white on white) to the desktop's
+// palette; otherwise they stay.
+TEST_F(Form2AccessibilityTest, HighContrastLeavesTheHeaderToTheDesktopsPalette) {
+    struct Restore {
+        ~Restore() {
+            qputenv("KESTOVA_HIGH_CONTRAST", "0");
+            TStyleManager::TrySetStyle(QStringLiteral("Cobalt XEMedia"), false);
+            qunsetenv("KESTOVA_HIGH_CONTRAST");
+            qApp->setStyleSheet(QString());
+            QApplication::setStyle(QStringLiteral("Fusion"));
+            QApplication::setPalette(QApplication::style()->standardPalette());
+        }
+    } restore;
+    qputenv("KESTOVA_HIGH_CONTRAST", "1");
+    ASSERT_TRUE(TStyleManager::TrySetStyle(QStringLiteral("Cobalt XEMedia"), false));
+    QPalette desktop = QApplication::palette();
+    desktop.setColor(QPalette::Window, Qt::black);
+    desktop.setColor(QPalette::WindowText, Qt::white);
+    desktop.setColor(QPalette::HighlightedText, Qt::white);
+    QApplication::setPalette(desktop);
+    TForm2& form = Form();
+    EXPECT_EQ(form.Panel1->palette().color(QPalette::Window), QColor(Qt::black));
+    EXPECT_EQ(form.Panel1->palette().color(QPalette::WindowText), QColor(Qt::white));
+    EXPECT_EQ(form.LinkLabel1->palette().color(QPalette::WindowText), QColor(Qt::white));
 }
 
 // Ctrl+Q is the tray menu's "&Close": the same sequence, its failure too.

@@ -76,12 +76,14 @@ TEST_F(StyleManagerTest, HighContrastKeepsTheDesktopsLook) {
     EXPECT_EQ(QApplication::palette(), before);
     EXPECT_TRUE(qApp->styleSheet().isEmpty());
     EXPECT_EQ(qApp->findChild<TCobaltStyle*>(), nullptr);
+    EXPECT_TRUE(TStyleManager::KeptDesktopLook());
     EXPECT_FALSE(TStyleManager::TrySetStyle("Cobalt", false)) << "an unknown name still fails";
 
     // "0" refuses it, whatever the desktop says.
     qputenv("KESTOVA_HIGH_CONTRAST", "0");
     EXPECT_TRUE(TStyleManager::TrySetStyle("Cobalt XEMedia", false));
     EXPECT_FALSE(qApp->styleSheet().isEmpty());
+    EXPECT_FALSE(TStyleManager::KeptDesktopLook());
     if (previous.isNull())
         qunsetenv("KESTOVA_HIGH_CONTRAST");
     else
