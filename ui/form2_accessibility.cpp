@@ -32,6 +32,13 @@ QAccessibleInterface* WindowAccessible(const QString& className, QObject* object
     return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Window);
 }
 
+// Installed before any window exists: Qt keeps the first interface it
+// makes for an object, and Qt 6.8 makes the window's while building it.
+const bool kWindowFactoryInstalled = [] {
+    QAccessible::installFactory(WindowAccessible);
+    return true;
+}();
+
 // A caption without its accelerator marks: "&Todo" is "Todo".
 QString WithoutAccelerator(QString caption) {
     caption.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
@@ -60,11 +67,7 @@ private:
 }  // namespace
 
 void TForm2::BuildAccessibility() {
-    static const bool factoryInstalled = [] {
-        QAccessible::installFactory(WindowAccessible);
-        return true;
-    }();
-    (void)factoryInstalled;
+    (void)kWindowFactoryInstalled;
 
     // A label names the field it stands before (Qt's accessibility reads the
     // buddy); the captions stay as they are.

@@ -28,6 +28,13 @@ QAccessibleInterface* ChartAccessible(const QString& className, QObject* object)
     return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Chart);
 }
 
+// Installed before any chart exists: Qt keeps the first interface it makes
+// for an object.
+const bool kChartFactoryInstalled = [] {
+    QAccessible::installFactory(ChartAccessible);
+    return true;
+}();
+
 // The frame of a focused chart: the theme's deep cobalt, 12:1 on the white
 // ground it is drawn on, two pixels in from the edge, so that white lies
 // between it and the page around the chart.
@@ -36,11 +43,7 @@ const QColor kFocusFrame(0x1b, 0x35, 0x64);
 }  // namespace
 
 TChart::TChart(QWidget* parent) : QWidget(parent) {
-    static const bool factoryInstalled = [] {
-        QAccessible::installFactory(ChartAccessible);
-        return true;
-    }();
-    (void)factoryInstalled;
+    (void)kChartFactoryInstalled;
     texts_ = kestova::chart::DefaultChartTexts();
     setAccessibleName(texts_.Title);
     setFocusPolicy(Qt::TabFocus);
