@@ -9,6 +9,8 @@
 
 #include "platform/style/high_contrast.h"
 
+#include "tests/platform/style/high_contrast_test.h"
+
 #include <gtest/gtest.h>
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -22,22 +24,6 @@
 #if QT_VERSION < QT_VERSION_CHECK(6, 10, 0) && !defined(KESTOVA_TESTS_EMULATED)
 
 namespace {
-
-class StandInPortal : public QObject {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.portal.Settings")
-public:
-    QAtomicInt contrast = 0;
-    QAtomicInt asked = 0;
-
-public slots:
-    QDBusVariant ReadOne(const QString& space, const QString& key) {
-        ++asked;
-        if (space != QLatin1String("org.freedesktop.appearance") || key != QLatin1String("contrast"))
-            return QDBusVariant(QVariant(QStringLiteral("unknown")));
-        return QDBusVariant(QVariant(uint(contrast.loadRelaxed())));
-    }
-};
 
 class HighContrastPortalTest : public ::testing::Test {
 protected:
@@ -112,7 +98,5 @@ TEST_F(HighContrastPortalTest, ThePortalsContrastDecides) {
 }
 
 }  // namespace
-
-#include "high_contrast_test.moc"
 
 #endif
