@@ -198,7 +198,9 @@ def case_silent_host_with_an_error_box(suite):
         # A folder where the picture belongs: "Grabar gráfico" fails with an error box.
         os.makedirs(os.path.join(program.log_folder, datetime.date.today().strftime("%Y%m%d") + ".jpg"))
 
-    with Session(suite, "silent-host-box", prepare) as s:
+    # The lines are counted, and a busy disk would make the syncs of their
+    # appends cost seconds: the log is kept in memory.
+    with Session(suite, "silent-host-box", prepare, log_in_memory=True) as s:
         s.started()
         s.restore("double click")
         log = s.probe_each_second()
