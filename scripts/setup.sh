@@ -12,11 +12,12 @@ cd "$(dirname "$0")/.."
 # encoder (cjpeg), fonts for the offscreen widget tests (the package's own
 # font dependencies: fonts-liberation2 brings the Liberation 2 faces on
 # Debian 12 and is a transitional package for fonts-liberation on 13) and
-# fc-list, which finds them; setcap for the check of scripts/can-ping.sh.
+# fc-list, which finds them; setcap for the check of scripts/can-ping.sh;
+# dbus-daemon for the high-contrast test's private session bus.
 # Benchmarks: Google Benchmark.
 packages=(cmake g++ make pkg-config qt6-base-dev libgl-dev libxcb1-dev libjpeg62-turbo-dev libcap-dev libgtest-dev libgmock-dev
           libbenchmark-dev libjpeg-turbo-progs fonts-dejavu-core iproute2 util-linux python3
-          fonts-liberation2 fontconfig libcap2-bin)
+          fonts-liberation2 fontconfig libcap2-bin dbus)
 scripts/install-packages.sh setup "${packages[@]}"
 
 build=${KESTOVA_BUILD_DIR:-build}

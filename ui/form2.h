@@ -195,6 +195,11 @@ private:
     void BuildNotesPage();
     void BuildActions();
     void BuildTray();
+    // Names, roles and keys for assistive technologies (form2_accessibility.cpp).
+    void BuildAccessibility();
+    // The focus to the first control of the page shown: the calendar, the
+    // host field or the notes.
+    void FocusFirstControl();
     void ConnectHandlers();
 
     // Navigation (form2_navigation.cpp): an accelerator letter typed without
@@ -219,6 +224,8 @@ private:
     // writes its files.
     void SettleLogEntry();
     void LoadDayChart(const QDateTime& date);
+    // The chart's accessible description: the figures of the day it holds.
+    void DescribeChart();
     void Trace(const QString& line);
     static uint32_t IntervalPeriod(int seconds);
     QString ExecutableFolder() const;

@@ -4,6 +4,7 @@
 // The day chart page: loading a day's log into the chart and exporting the
 // chart as a JPEG picture into the log folder.
 
+#include "core/day_figures.h"
 #include "core/day_log.h"
 #include "core/day_series_loader.h"
 #include "platform/chart/chart.h"
@@ -27,7 +28,20 @@ void TForm2::LoadDayChart(const QDateTime& date) {
     // The chart stands for this day from now on, also when the load fails
     // part-way and the chart keeps what was read before the failure.
     chartDay_ = date.date();
+    // The chart's description tells the day's figures in words, after every
+    // load, one that fails part-way included: it describes what the chart
+    // then shows.
+    struct Describe {
+        TForm2& form;
+        ~Describe() { form.DescribeChart(); }
+    } describe{*this};
     kestova::LoadDayChart(ExecutableFolder(), date, separators_.Decimal, dirName, *Timer1, *Series1, folder_);
+}
+
+void TForm2::DescribeChart() {
+    const auto& points = Series1->Points();
+    const kestova::DayFigures figures = kestova::ComputeDayFigures(points.Values(), points.Size());
+    Chart1->SetDescription(kestova::DayFiguresText(chartDay_, figures, separators_.Decimal));
 }
 
 void TForm2::ActionGrabarGraficoExecute(QObject* /*Sender*/) {

@@ -5,6 +5,7 @@
 // and anchoring, as the window was designed at 96 dots per inch.
 
 #include "platform/chart/chart.h"
+#include "platform/style/style_manager.h"
 #include "platform/widgets/anchors.h"
 #include "platform/widgets/month_calendar.h"
 #include "platform/widgets/spin_edit.h"
@@ -141,6 +142,7 @@ void TForm2::BuildWindow() {
     // The layout keeps the configuration page as the active one; FormCreate
     // turns to the day chart page before the first showing.
     PageControl1->SetActivePageIndex(1);
+    BuildAccessibility();
 }
 
 void TForm2::BuildHeader() {
@@ -152,10 +154,17 @@ void TForm2::BuildHeader() {
     Panel1->setLineWidth(1);
     Panel1->setAutoFillBackground(true);
     Panel1->setFont(PixelFont(QStringLiteral("Verdana"), 48, true));
-    QPalette panelColours = Panel1->palette();
-    panelColours.setColor(QPalette::Window, Qt::white);
-    panelColours.setColor(QPalette::WindowText, palette().color(QPalette::Disabled, QPalette::WindowText));
-    Panel1->setPalette(panelColours);
+    // White and gray, unless the user asked for high contrast: then the
+    // desktop's palette, whose gray text and highlight text would not read
+    // on white.
+    const bool desktopColours = TStyleManager::KeptDesktopLook();
+    if (!desktopColours) {
+        QPalette panelColours = Panel1->palette();
+        panelColours.setColor(QPalette::Window, Qt::white);
+        panelColours.setColor(QPalette::WindowText,
+                              palette().color(QPalette::Disabled, QPalette::WindowText));
+        Panel1->setPalette(panelColours);
+    }
     SetAnchors(Panel1, Anchor::Left | Anchor::Top | Anchor::Right);
     Panel1->raise();
 
@@ -171,9 +180,11 @@ void TForm2::BuildHeader() {
     LinkLabel1 = MakeLabel(Panel1, "LinkLabel1", QStringLiteral("Monitor de latencia"), 625, 69, 103, 17);
     LinkLabel1->setFont(WindowFont());
     LinkLabel1->setTextFormat(Qt::PlainText);
-    QPalette linkColours = LinkLabel1->palette();
-    linkColours.setColor(QPalette::WindowText, palette().color(QPalette::HighlightedText));
-    LinkLabel1->setPalette(linkColours);
+    if (!desktopColours) {
+        QPalette linkColours = LinkLabel1->palette();
+        linkColours.setColor(QPalette::WindowText, palette().color(QPalette::HighlightedText));
+        LinkLabel1->setPalette(linkColours);
+    }
 }
 
 void TForm2::BuildActions() {
@@ -210,6 +221,16 @@ void TForm2::BuildActions() {
     previousPage->setShortcutContext(Qt::WindowShortcut);
     addAction(previousPage);
     connect(previousPage, &QAction::triggered, this, [this] { PageControl1->SelectNextPage(false); });
+
+    // Ctrl+Q in the window is the tray menu's "&Close", the one way out,
+    // which a keyboard cannot reach in an X11 tray: the same handler, so
+    // the same exit sequence and the same failures.
+    auto* closeKey = new QAction(this);
+    closeKey->setObjectName(QStringLiteral("CloseShortcut"));
+    closeKey->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    closeKey->setShortcutContext(Qt::WindowShortcut);
+    addAction(closeKey);
+    connect(closeKey, &QAction::triggered, this, [this] { Close1->trigger(); });
 }
 
 void TForm2::BuildChartPage() {

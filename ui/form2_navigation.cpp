@@ -3,9 +3,11 @@
 
 // Moving between the pages: the buttons "&Configuración" and "&Volver", and
 // the accelerator letters of the page shown, also typed without Alt while a
-// control that takes no typed characters (a button, the calendar's day grid)
+// control that takes no typed characters (a button, the calendar's day grid,
+// the chart)
 // has the focus.
 
+#include "platform/chart/chart.h"
 #include "platform/widgets/month_calendar.h"
 #include "ui/form2.h"
 #include "ui/page_control.h"
@@ -37,12 +39,13 @@ void TForm2::Button3Click(QObject* /*Sender*/) {
 }
 
 void TForm2::keyPressEvent(QKeyEvent* event) {
-    // A button and the calendar's day grid take no typed characters, so a
-    // plain letter typed on them stands for Alt and that letter.
+    // A button, the calendar's day grid and the chart take no typed
+    // characters, so a plain letter typed on them stands for Alt and that
+    // letter.
     const bool plainKey = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
     const QWidget* focus = focusWidget();
     const bool takesNoText = qobject_cast<const QAbstractButton*>(focus) != nullptr ||
-                             (focus && focus == MonthCalendar1->DayGrid());
+                             (focus && (focus == MonthCalendar1->DayGrid() || focus == Chart1));
     if (plainKey && takesNoText && event->text().size() == 1 && event->text()[0].isLetter() &&
         DialogChar(event->text()[0])) {
         event->accept();

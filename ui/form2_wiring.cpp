@@ -32,6 +32,8 @@ void TForm2::ConnectHandlers() {
     edtIntervalo->OnChange = Guard([this] { edtIntervaloChange(edtIntervalo); });
 
     MonthCalendar1->OnClick = Guard([this] { MonthCalendar1Click(MonthCalendar1); });
+    // Enter or Space on the day grid: the keyboard's click on the day selected.
+    MonthCalendar1->OnDayChosen = Guard([this] { MonthCalendar1Click(MonthCalendar1); });
     connect(btnUpdateGraph, &QPushButton::clicked, this,
             Guard([this] { btnUpdateGraphClick(btnUpdateGraph); }));
     connect(Button4, &QPushButton::clicked, this, Guard([this] { Button4Click(Button4); }));

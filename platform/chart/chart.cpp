@@ -6,6 +6,8 @@
 #include "platform/chart/chart_layout.h"
 #include "platform/chart/chart_renderer.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
@@ -20,10 +22,31 @@ ChartLayout LayoutOf(const TChart& chart, const kestova::chart::ChartView& view)
                                        kestova::chart::DefaultChartFonts());
 }
 
+// A plain widget is a filler to assistive technologies; the chart is a chart.
+QAccessibleInterface* ChartAccessible(const QString& className, QObject* object) {
+    if (className != QLatin1String("TChart") || !object || !object->isWidgetType()) return nullptr;
+    return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Chart);
+}
+
+// Installed before any chart exists: Qt keeps the first interface it makes
+// for an object.
+const bool kChartFactoryInstalled = [] {
+    QAccessible::installFactory(ChartAccessible);
+    return true;
+}();
+
+// The frame of a focused chart: the theme's deep cobalt, 12:1 on the white
+// ground it is drawn on, two pixels in from the edge, so that white lies
+// between it and the page around the chart.
+const QColor kFocusFrame(0x1b, 0x35, 0x64);
+
 }  // namespace
 
 TChart::TChart(QWidget* parent) : QWidget(parent) {
+    (void)kChartFactoryInstalled;
     texts_ = kestova::chart::DefaultChartTexts();
+    setAccessibleName(texts_.Title);
+    setFocusPolicy(Qt::TabFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
     // A day is loaded point by point, 86,400 of them at a 1 s interval:
     // one repaint is asked for once the changes are done, not one per point.
@@ -46,6 +69,26 @@ QImage TChart::TeeCreateBitmap() const {
 
 void TChart::SetTitle(const QString& title) {
     texts_.Title = title;
+    setAccessibleName(title);
+    update();
+}
+
+void TChart::SetDescription(const QString& description) {
+    if (description == accessibleDescription()) return;
+    setAccessibleDescription(description);
+    if (QAccessible::isActive()) {
+        QAccessibleEvent event(this, QAccessible::DescriptionChanged);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+void TChart::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void TChart::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
     update();
 }
 
@@ -68,6 +111,11 @@ void TChart::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     kestova::chart::RenderChart(painter, LayoutOf(*this, view_), series_.Points(), texts_,
                                 kestova::chart::DefaultChartFonts());
+    if (hasFocus()) {
+        painter.setPen(QPen(kFocusFrame, 2, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(QRectF(rect()).adjusted(3, 3, -3, -3));
+    }
     if (drag_ == Drag::Zoom) {
         // The zoom rectangle inverts what lies under it, so it shows on any
         // colour and a second drawing would take it away again.

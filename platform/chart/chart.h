@@ -9,6 +9,12 @@
 // Mouse: dragging with the left button to the right and down zooms into the
 // rectangle dragged; dragging it to the left or up returns to the automatic
 // ranges. Dragging with the right button pans. The wheel does nothing.
+//
+// Accessibility: a chart (its role) named by its title, whose description
+// the window sets at every load to the day's figures in words
+// (SetDescription), announced to assistive technologies when it changes.
+// Tab reaches it, so a screen reader can be sent to it; a focused chart
+// shows a frame on the screen, never in its picture.
 
 #include "platform/chart/chart_types.h"
 #include "platform/chart/line_series.h"
@@ -36,6 +42,8 @@ public:
     void SetTitle(const QString& title);
     void SetBottomAxisTitle(const QString& title);
     void SetLeftAxisTitle(const QString& title);
+    // The accessible description: what the chart shows, in words.
+    void SetDescription(const QString& description);
     const kestova::chart::ChartTexts& Texts() const { return texts_; }
 
     // The ranges set by zooming or panning; empty when automatic.
@@ -44,6 +52,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;

@@ -4,14 +4,47 @@
 #include "platform/style/cobalt_style.h"
 
 #include <QColor>
+#include <QPainter>
 #include <QStyleFactory>
+#include <QStyleOption>
 
 TCobaltStyle::TCobaltStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {
     setObjectName(QStringLiteral("Cobalt XEMedia"));
 }
 
+namespace {
+
+void DrawFocusRing(const QRect& frame, QPainter* painter) {
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing, false);
+    painter->setPen(QPen(TCobaltStyle::FocusRingColor(), 2, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+    painter->setBrush(Qt::NoBrush);
+    painter->drawRect(QRectF(frame).adjusted(1, 1, -1, -1));
+    painter->restore();
+}
+
+}  // namespace
+
 QPalette TCobaltStyle::standardPalette() const {
     return CobaltPalette();
+}
+
+QColor TCobaltStyle::FocusRingColor() {
+    return QColor(0x8c, 0xc4, 0xff);
+}
+
+void TCobaltStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                                 const QWidget* widget) const {
+    QProxyStyle::drawPrimitive(element, option, painter, widget);
+    if (element == PE_FrameLineEdit && (option->state & State_HasFocus) && (option->state & State_Enabled))
+        DrawFocusRing(option->rect, painter);
+}
+
+void TCobaltStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
+                                      QPainter* painter, const QWidget* widget) const {
+    QProxyStyle::drawComplexControl(control, option, painter, widget);
+    if (control == CC_SpinBox && (option->state & State_HasFocus) && (option->state & State_Enabled))
+        DrawFocusRing(option->rect, painter);
 }
 
 QPalette TCobaltStyle::CobaltPalette() {
@@ -20,7 +53,9 @@ QPalette TCobaltStyle::CobaltPalette() {
     const QColor button(0x2d, 0x4a, 0x7a);
     const QColor text(0xe8, 0xee, 0xf9);
     const QColor muted(0x8f, 0xa3, 0xc4);
-    const QColor highlight(0x3d, 0x8b, 0xfd);
+    // A cobalt deep enough for white text on it: 6.6:1, and 5:1 or more
+    // where the style lightens it into a gradient.
+    const QColor highlight(0x24, 0x59, 0xb5);
 
     QPalette palette(button, window);
     palette.setColor(QPalette::Window, window);

@@ -4,6 +4,7 @@
 #include "platform/style/style_manager.h"
 
 #include "platform/style/cobalt_style.h"
+#include "platform/style/high_contrast.h"
 
 #include <QApplication>
 #include <QFile>
@@ -14,6 +15,8 @@ namespace TStyleManager {
 namespace {
 
 const QString kCobaltName = QStringLiteral("Cobalt XEMedia");
+
+bool keptDesktopLook = false;
 
 // The theme's style sheet, compiled in with the pictures; empty when the
 // program was built without it.
@@ -35,6 +38,10 @@ QString StyleNotFoundMessage(const QString& name) {
     return QStringLiteral("Style '%1' not found").arg(name);
 }
 
+bool KeptDesktopLook() {
+    return keptDesktopLook;
+}
+
 QStringList StyleNames() {
     return {kCobaltName};
 }
@@ -46,6 +53,10 @@ bool TrySetStyle(const QString& name, bool showErrorDialog) {
         if (showErrorDialog) ShowNotFound(name);
         return false;
     }
+    // The user asked for high contrast: the desktop's palette and style
+    // stay, the theme's name is still one that exists.
+    keptDesktopLook = kestova::HighContrastRequested();
+    if (keptDesktopLook) return true;
     auto* style = new TCobaltStyle;  // the application takes ownership
     QApplication::setStyle(style);
     QApplication::setPalette(style->standardPalette());

@@ -12,8 +12,15 @@ namespace TStyleManager {
 
 // Applies the named theme to the application. When no theme has that name it
 // returns false and, if asked, shows "Style '<name>' not found" in a message
-// with a close button. Names are matched without regard to case.
+// with a close button. Names are matched without regard to case. When the
+// user asks for high contrast (high_contrast.h), a known name changes
+// nothing: the desktop's look stays, and the call succeeds.
 bool TrySetStyle(const QString& name, bool showErrorDialog = true);
+
+// True when the last successful TrySetStyle kept the desktop's look, as a
+// request for high contrast makes it: the window then takes its colours
+// from the desktop's palette, also where it sets its own otherwise.
+bool KeptDesktopLook();
 
 // The names of the bundled themes.
 QStringList StyleNames();

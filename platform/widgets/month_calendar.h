@@ -16,6 +16,13 @@
 // date-entry box, and a printable key typed on it without Ctrl, Alt or Meta
 // goes on to the calendar's parents, so the window's accelerators work there
 // without Alt, as on a button.
+//
+// From the keyboard, Enter, Return or Space on the day grid chooses the day
+// selected there: OnDayChosen runs, as OnClick does for a click, once the
+// calendar has handled the key. The arrows and Page Up/Down only move the
+// selection. A focused grid rings its selected day, so the keyboard's place
+// shows; weekend days and the days of the months beside the one shown get
+// colours that read on the palette's base, light or dark.
 
 #include <QCalendarWidget>
 #include <QColor>
@@ -31,20 +38,30 @@ public:
     void SetDate(const QDate& date) { setSelectedDate(date); }
 
     std::function<void()> OnClick;
+    std::function<void()> OnDayChosen;
+
+    // Names the calendar and its day grid for assistive technologies.
+    void SetAccessibleName(const QString& name);
 
     // The day grid, the widget that has the focus while the calendar has it.
     QWidget* DayGrid() const { return focusProxy(); }
 
     // The colour of the ring drawn around today's day.
     static QColor TodayRingColor();
+    // The weekend days' text on a ground of the given colour.
+    static QColor WeekendTextColor(const QColor& ground);
 
 protected:
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintCell(QPainter* painter, const QRect& rect, QDate date) const override;
 
 private:
     void FollowPage(int year, int month);
     bool PassesOnTypedCharacter(const QObject* watched, const QEvent* event) const;
+    bool ChoosesDay(const QObject* watched, const QEvent* event) const;
+    void NameControls();
+    void FollowPalette();
     void WatchMouse(QObject* object);
     bool Contains(const QObject* object) const;
 

@@ -11,12 +11,18 @@
 //    nothing else steps it (not Page Up/Down, not the mouse wheel).
 //  - Every change of the text runs OnChange; a step that leaves the text as
 //    it was runs nothing.
+//  - Accessibility reads the value and the range through the properties
+//    below (Qt's spin-box interface asks for "value", "minimum" and
+//    "maximum"), and hears of every change of the value.
 
 #include <QAbstractSpinBox>
 #include <functional>
 
 class TSpinEdit : public QAbstractSpinBox {
     Q_OBJECT
+    Q_PROPERTY(int value READ Value WRITE SetValue)
+    Q_PROPERTY(int minimum READ MinValue)
+    Q_PROPERTY(int maximum READ MaxValue)
 public:
     explicit TSpinEdit(QWidget* parent = nullptr);
 

@@ -59,13 +59,17 @@ class Needs:
 
 X11 = Needs("the X11 desktops",
             ["xvfb", "openbox", "tint2", "xdotool", "wmctrl", "x11-utils", "imagemagick", "coreutils", "iproute2",
-             "util-linux", "dbus", "locales", "haskell-status-notifier-item-utils", "haskell-gtk-sni-tray-utils"],
+             "util-linux", "dbus", "locales", "haskell-status-notifier-item-utils", "haskell-gtk-sni-tray-utils",
+             "at-spi2-core", "python3-pyatspi"],
             ["xev", "stdbuf", "Xvfb", "openbox", "tint2", "xdotool", "wmctrl", "xwininfo", "xdpyinfo", "import",
              "convert", "ip", "unshare", "dbus-daemon", "dbus-send", "status-notifier-watcher",
              "gtk-sni-tray-standalone", "localedef"],
             # Files of the packages that bring no command of their own: the
-            # definitions localedef builds a region's locale from.
-            ["/usr/share/i18n/locales/ko_KR", "/usr/share/i18n/charmaps/UTF-8.gz"])
+            # definitions localedef builds a region's locale from; the
+            # accessibility bus and the screen reader's library, for the
+            # accessibility case.
+            ["/usr/share/i18n/locales/ko_KR", "/usr/share/i18n/charmaps/UTF-8.gz",
+             "/usr/libexec/at-spi-bus-launcher", "/usr/lib/python3/dist-packages/pyatspi/__init__.py"])
 
 WAYLAND = Needs("the Wayland desktop",
                 ["sway", "waybar", "wayvnc", "grim", "qt6-wayland", "dbus", "util-linux", "iproute2", "passwd",

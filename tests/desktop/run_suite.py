@@ -24,6 +24,7 @@ import sys
 from harness import Skip, SKIP, check_namespaces, ensure_packages, in_ci
 from suite import Suite, chosen_cases
 
+import cases_accessibility
 import cases_desktop
 import cases_lifecycle
 import cases_pages
@@ -33,7 +34,8 @@ import cases_wayland
 
 # The modules of cases, in the order the suite runs them; a new module is
 # imported above and placed in this list.
-AREAS = [cases_tray, cases_lifecycle, cases_pages, cases_desktop, cases_probing, cases_wayland]
+AREAS = [cases_tray, cases_lifecycle, cases_pages, cases_desktop, cases_probing, cases_accessibility,
+         cases_wayland]
 
 
 def main():

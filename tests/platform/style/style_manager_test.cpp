@@ -4,6 +4,7 @@
 #include "platform/style/style_manager.h"
 
 #include "platform/style/cobalt_style.h"
+#include "platform/style/high_contrast.h"
 
 #include <gtest/gtest.h>
 #include <QAbstractButton>
@@ -63,6 +64,37 @@ TEST_F(StyleManagerTest, UnknownNameFailsAndLeavesTheLookAlone) {
     EXPECT_EQ(QApplication::palette(), before);
     EXPECT_TRUE(qApp->styleSheet().isEmpty());
     EXPECT_EQ(qApp->findChild<TCobaltStyle*>(), nullptr);
+}
+
+// A request for high contrast keeps the desktop's look: the theme's name
+// is still known, and nothing of it is applied.
+TEST_F(StyleManagerTest, HighContrastKeepsTheDesktopsLook) {
+    const QByteArray previous = qgetenv("KESTOVA_HIGH_CONTRAST");
+    const QPalette before = QApplication::palette();
+    qputenv("KESTOVA_HIGH_CONTRAST", "1");
+    EXPECT_TRUE(TStyleManager::TrySetStyle("Cobalt XEMedia", false));
+    EXPECT_EQ(QApplication::palette(), before);
+    EXPECT_TRUE(qApp->styleSheet().isEmpty());
+    EXPECT_EQ(qApp->findChild<TCobaltStyle*>(), nullptr);
+    EXPECT_TRUE(TStyleManager::KeptDesktopLook());
+    EXPECT_FALSE(TStyleManager::TrySetStyle("Cobalt", false)) << "an unknown name still fails";
+
+    // "0" refuses it, whatever the desktop says.
+    qputenv("KESTOVA_HIGH_CONTRAST", "0");
+    EXPECT_TRUE(TStyleManager::TrySetStyle("Cobalt XEMedia", false));
+    EXPECT_FALSE(qApp->styleSheet().isEmpty());
+    EXPECT_FALSE(TStyleManager::KeptDesktopLook());
+    if (previous.isNull())
+        qunsetenv("KESTOVA_HIGH_CONTRAST");
+    else
+        qputenv("KESTOVA_HIGH_CONTRAST", previous);
+}
+
+TEST(HighContrastSetting, OnlyOneAndZeroDecide) {
+    EXPECT_EQ(kestova::HighContrastSetting("1"), true);
+    EXPECT_EQ(kestova::HighContrastSetting("0"), false);
+    for (const char* other : {"", "yes", "true", " 1", "2", "01"})
+        EXPECT_EQ(kestova::HighContrastSetting(QString::fromLatin1(other)), std::nullopt) << other;
 }
 
 TEST(StyleNotFound, MessageNamesTheTheme) {

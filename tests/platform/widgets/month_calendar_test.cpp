@@ -12,9 +12,12 @@
 #include <QMenu>
 #include <QSpinBox>
 #include <QTest>
+#include <QTextCharFormat>
 #include <QTimer>
 #include <QToolButton>
+#include <cmath>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -208,6 +211,96 @@ TEST_F(MonthCalendarTest, KeyboardMovesNeverClick) {
     Settle();
     EXPECT_EQ(calendar_->Date(), QDate(2013, 11, 17));
     EXPECT_TRUE(clicks_.empty());
+}
+
+// Enter, Return or Space choose the day selected, once the grid has handled
+// the key; a move, a key with a modifier and a click never do, and a choice
+// is never a click.
+TEST_F(MonthCalendarTest, EnterReturnOrSpaceChooseTheDaySelected) {
+    std::vector<QDate> chosen;
+    calendar_->OnDayChosen = [&] { chosen.push_back(calendar_->Date()); };
+    view_->setFocus();
+    QTest::keyClick(view_, Qt::Key_Right);
+    QTest::keyClick(view_, Qt::Key_Return);
+    EXPECT_TRUE(chosen.empty()) << "runs after the key is handled, not inside it";
+    Settle();
+    QTest::keyClick(view_, Qt::Key_Down);
+    QTest::keyClick(view_, Qt::Key_Enter, Qt::KeypadModifier);
+    QTest::keyClick(view_, Qt::Key_Space);
+    QTest::keyClick(view_, Qt::Key_Return, Qt::ControlModifier);
+    QTest::keyClick(view_, Qt::Key_Space, Qt::ShiftModifier);
+    Settle();
+    QTest::mouseClick(view_->viewport(), Qt::LeftButton, {}, DayCell(20));
+    Settle();
+    EXPECT_EQ(chosen, (std::vector<QDate>{QDate(2013, 10, 10), QDate(2013, 10, 17), QDate(2013, 10, 17)}));
+    EXPECT_EQ(clicks_, std::vector<QDate>{QDate(2013, 10, 20)});
+}
+
+// The focused grid rings its selected day in the selected text's colour,
+// which stands apart from the selection's fill: the same day unfocused has
+// no ring.
+TEST_F(MonthCalendarTest, TheSelectedDayShowsTheFocus) {
+    calendar_->SetDate(QDate(2013, 10, 16));
+    const QRect cell = view_->visualRect(view_->currentIndex());
+    const QColor ring = view_->palette().color(QPalette::Active, QPalette::HighlightedText);
+    const auto ringPixels = [&] {
+        const QImage picture = view_->viewport()->grab(cell).toImage();
+        int count = 0;
+        for (int x = 0; x < picture.width(); ++x)
+            if (picture.pixelColor(x, 0) == ring && picture.pixelColor(x, 1) == ring) ++count;
+        return count;
+    };
+    view_->clearFocus();
+    QTest::qWait(20);
+    EXPECT_LT(ringPixels(), cell.width() / 4);
+    view_->setFocus();
+    QTest::qWait(20);
+    EXPECT_GE(ringPixels(), cell.width() - 4);
+}
+
+TEST_F(MonthCalendarTest, ControlsWithoutCaptionsHaveNames) {
+    calendar_->SetAccessibleName(QStringLiteral("Día"));
+    EXPECT_EQ(view_->accessibleName(), QStringLiteral("Día"));
+    EXPECT_EQ(calendar_->findChild<QToolButton*>("qt_calendar_prevmonth")->accessibleName(),
+              QStringLiteral("Mes anterior"));
+    EXPECT_EQ(calendar_->findChild<QToolButton*>("qt_calendar_nextmonth")->accessibleName(),
+              QStringLiteral("Mes siguiente"));
+    EXPECT_EQ(calendar_->findChild<QSpinBox*>("qt_calendar_yearedit")->accessibleName(),
+              QStringLiteral("Año"));
+}
+
+// Weekends and the days of the months beside the one shown keep their own
+// colours and read at 4.5:1 on a light base and on a dark one.
+TEST(MonthCalendarColoursTest, WeekendAndOtherMonthDaysAreReadable) {
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) {
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const auto contrast = [&](const QColor& a, const QColor& b) {
+        const double la = luminance(a), lb = luminance(b);
+        return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+    };
+    for (const auto& [text, base, header] :
+         {std::tuple{QColor("#e8eef9"), QColor("#1a2c4a"), QColor("#28426b")},
+          std::tuple{QColor(Qt::black), QColor(Qt::white), QColor("#f7f7f7")}}) {
+        SCOPED_TRACE(base.name().toStdString());
+        TMonthCalendar calendar;
+        QPalette colours = calendar.palette();
+        colours.setColor(QPalette::Text, text);
+        colours.setColor(QPalette::Base, base);
+        colours.setColor(QPalette::AlternateBase, header);
+        calendar.setPalette(colours);
+        const QColor weekend = calendar.weekdayTextFormat(Qt::Sunday).foreground().color();
+        EXPECT_EQ(weekend, calendar.weekdayTextFormat(Qt::Saturday).foreground().color());
+        EXPECT_GT(weekend.redF(), weekend.greenF() + 0.1) << "still red";
+        EXPECT_GE(contrast(weekend, base), 4.5);
+        EXPECT_GE(contrast(weekend, header), 4.5);
+        const QColor otherMonth = calendar.DayGrid()->palette().color(QPalette::Disabled, QPalette::Text);
+        EXPECT_GE(contrast(otherMonth, base), 4.5) << otherMonth.name().toStdString();
+        EXPECT_GE(contrast(otherMonth, text), 1.5) << "apart from this month's days";
+    }
 }
 
 // A parent that records the keys its children leave to it.
