@@ -139,13 +139,18 @@ TEST_F(MonthCalendarTest, ChoosingAMonthInTheTitleMovesTheSelectionAndClicks) {
     calendar_->SetDate(QDate(2013, 10, 31));
     auto* month = calendar_->findChild<QToolButton*>("qt_calendar_monthbutton");
     ASSERT_NE(month, nullptr);
-    // The title opens its menu inside the press; pick February in it.
+    // The title opens its menu inside the press; pick February in it. The
+    // pointer goes there first, as a user's does: a menu takes a click only
+    // once the pointer has moved since it opened (Qt 6.8 holds to that
+    // here), otherwise it closes without choosing.
     QTimer::singleShot(50, [] {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         if (!menu) return;
         for (QAction* action : menu->actions()) {
-            if (action->data().toInt() == 2)
-                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+            if (action->data().toInt() != 2) continue;
+            const QPoint february = menu->actionGeometry(action).center();
+            QTest::mouseMove(menu, february);
+            QTest::mouseClick(menu, Qt::LeftButton, {}, february);
         }
     });
     QTest::mouseClick(month, Qt::LeftButton);
