@@ -17,7 +17,8 @@
 # /dev with /dev/pts and /dev/shm, a /run and /tmp of its own, the host's
 # name servers; network namespaces come from the kernel, as on the host. The
 # mounts live in a mount namespace of this run and end with it. The
-# environment is a clean one but for CI, KESTOVA_* and DEB_BUILD_OPTIONS.
+# environment is a clean one but for CI, KESTOVA_* and DEB_BUILD_OPTIONS, and
+# builds go through a compiler cache kept in the tree (/var/cache/ccache).
 set -euo pipefail
 (($# >= 2)) || { echo "usage: $0 <release> <command>..." >&2; exit 2; }
 release=$1; shift
@@ -34,7 +35,7 @@ fi
 # What every command in the tree needs before it can install the rest: sudo
 # and lsb-release are not needed (root), ca-certificates neither (the archive
 # is reached over http, signed).
-base=(git python3 util-linux iproute2 procps)
+base=(git python3 util-linux iproute2 procps ccache)
 
 make_tree() {
   scripts/install-packages.sh debian-tree debootstrap
@@ -69,8 +70,12 @@ flock -u 9
 exec 9>&-
 cp /etc/resolv.conf "$root/etc/resolv.conf"
 
-# The environment the command gets: a clean one, as a login would give.
-passed=(PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 TERM=dumb)
+# The environment the command gets: a clean one, as a login would give,
+# and a compiler cache kept in the tree, which CMake takes for every build
+# folder it configures anew (a fresh clone's included, wherever it lies).
+passed=(PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 TERM=dumb
+        CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
+        CCACHE_DIR=/var/cache/ccache CCACHE_BASEDIR="$source" CCACHE_NOHASHDIR=1)
 while IFS='=' read -r name _; do
   [[ $name == CI || $name == KESTOVA_* || $name == DEB_BUILD_OPTIONS ]] && passed+=("$name=${!name}")
 done < <(env)
