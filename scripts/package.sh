@@ -64,9 +64,8 @@ desktop-file-validate "$contents/usr/share/applications/kestova.desktop" >&2
 # such issue. That one issue is told as a note here; every other warning
 # or error fails.
 validate=(appstreamcli validate --no-net)
-if ! "${validate[@]}" --override=url-homepage-missing=info /dev/null 2>&1 | grep -q 'not recognized'; then
-  validate+=(--override=url-homepage-missing=info)
-fi
+known=$("${validate[@]}" --override=url-homepage-missing=info /dev/null 2>&1 || true)
+[[ $known == *"not recognized"* ]] || validate+=(--override=url-homepage-missing=info)
 "${validate[@]}" "$contents"/usr/share/metainfo/*.metainfo.xml >&2
 [[ -x $contents/usr/bin/kestova ]] || { echo "package: no /usr/bin/kestova in $deb" >&2; exit 1; }
 echo "package: depends on $(dpkg-deb -f "$deb" Depends)" >&2
