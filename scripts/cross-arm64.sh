@@ -42,11 +42,15 @@ fi
 # and the arm64 libraries; the native compiler and libraries for the amd64
 # chart picture. Tests: the arm64 cjpeg (the amd64 one writes other bytes),
 # fonts, ip for the namespace. The libraries are those of scripts/setup.sh.
+# The arm64 cjpeg is unpacked beside the tree's packages (in $progs), not
+# installed: the tree's own suite (scripts/debian-tree.sh) needs the amd64
+# one, and the two packages cannot both be installed.
 native=(crossbuild-essential-arm64 g++ cmake make pkg-config ccache qt6-base-dev libgl-dev libxcb1-dev
         libjpeg62-turbo-dev libcap-dev libgtest-dev libgmock-dev fonts-dejavu-core fonts-liberation2 iproute2
-        util-linux python3)
+        util-linux python3 libjpeg-turbo-progs)
 arm64=(qt6-base-dev libgl-dev libxcb1-dev libjpeg62-turbo-dev libcap-dev libgtest-dev libgmock-dev
-       libbenchmark-dev libjpeg-turbo-progs)
+       libbenchmark-dev)
+progs=/opt/kestova-arm64-progs
 # Debian 12's qemu is 7.2: its backports bring 10.
 backports=()
 if [[ $release == bookworm ]]; then
@@ -54,7 +58,7 @@ if [[ $release == bookworm ]]; then
 else
   native+=(qemu-user-static)
 fi
-wanted="${native[*]} | ${arm64[*]} | ${backports[*]}"
+wanted="${native[*]} | ${arm64[*]} | ${backports[*]} | $progs"
 
 # Runs a command in the tree, with /proc, /dev and the source tree mounted in
 # a mount namespace of its own (the mounts end with it).
@@ -97,6 +101,9 @@ EOF
     apt-get install -y -qq --no-install-recommends "$@" >/dev/null
     [[ -z "'"${backports[*]}"'" ]] ||
       apt-get install -y -qq --no-install-recommends -t '"$release"'-backports '"${backports[*]}"' >/dev/null
+    rm -rf '"$progs"' && mkdir -p '"$progs"' && cd /tmp
+    apt-get download -qq libjpeg-turbo-progs:arm64 2>/dev/null
+    dpkg-deb -x libjpeg-turbo-progs_*_arm64.deb '"$progs"' && rm -f libjpeg-turbo-progs_*_arm64.deb
     apt-get clean
   ' bash "${native[@]}" "${arm64[@]/%/:arm64}"
   echo "$wanted" >"$root/kestova-packages"
@@ -162,7 +169,7 @@ unshare --user --mount --propagation private --net --pid --fork bash -c '
   mount -t tmpfs tmpfs "$root/tmp"
   mkdir -p "$root$source"
   mount --rbind "$source" "$root$source"
-  exec chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
+  exec chroot "$root" /usr/bin/env -i PATH='"$progs"'/usr/bin:/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
     KESTOVA_CHART_PICTURE_REFERENCE="$reference" bash -c "
     set -euo pipefail
     mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc ||
