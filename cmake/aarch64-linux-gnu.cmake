@@ -12,4 +12,8 @@ set(PKG_CONFIG_EXECUTABLE aarch64-linux-gnu-pkg-config CACHE FILEPATH "")
 set(QT_HOST_PATH /usr)
 set(QT_HOST_PATH_CMAKE_DIR /usr/lib/x86_64-linux-gnu/cmake)
 # ctest (and the tests' discovery) start the test programs through qemu-user.
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64-static)
+# Debian 12's qemu-user-static names it so; Debian 13's qemu-user names it
+# qemu-aarch64, which the cross run passes in.
+if(NOT DEFINED CMAKE_CROSSCOMPILING_EMULATOR)
+  set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64-static)
+endif()

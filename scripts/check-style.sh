@@ -5,6 +5,12 @@
 # .clang-format says (clang-format 14), and clang-tidy's checks in .clang-tidy
 # find nothing in the program, the tests and the benchmarks. Fails on the
 # first finding of either. CI runs it first, since it answers in a minute.
+#
+# Both tools are those of LLVM 14, named by version, so that the verdict is
+# one wherever it runs: a later clang-format lays out some lines otherwise,
+# and a later clang-tidy has more checks under the same names. Debian 12 has
+# LLVM 14; Debian 13 has not (its LLVM is 19), so the check runs on a
+# Debian 12 machine, as CI's host is, and stops with that said elsewhere.
 #   scripts/check-style.sh [format|tidy]   one of the two only
 #   KESTOVA_TIDY_BUILD_DIR   folder of the compile database (default build-tidy)
 #   KESTOVA_JOBS             clang-tidy processes at once (default: one per core)
@@ -13,13 +19,18 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 what=${1:-all}
 
+llvm=14
+if ! apt-cache show "clang-format-$llvm" >/dev/null 2>&1; then
+  echo "style: this release has no clang-format-$llvm; the style check runs on Debian 12" >&2
+  exit 2
+fi
 # clang-tidy reads a configured tree, which needs the build's packages too.
-scripts/install-packages.sh style clang-format clang-tidy cmake g++ make qt6-base-dev libgl-dev libxcb1-dev \
-  libjpeg62-turbo-dev libcap-dev libgtest-dev libgmock-dev libbenchmark-dev pkg-config python3
+scripts/install-packages.sh style "clang-format-$llvm" "clang-tidy-$llvm" cmake g++ make qt6-base-dev libgl-dev \
+  libxcb1-dev libjpeg62-turbo-dev libcap-dev libgtest-dev libgmock-dev libbenchmark-dev pkg-config python3
 
 if [[ $what == all || $what == format ]]; then
   mapfile -t sources < <(git ls-files '*.cpp' '*.h')
-  clang-format --dry-run --Werror "${sources[@]}"
+  "clang-format-$llvm" --dry-run --Werror "${sources[@]}"
   echo "style: ${#sources[@]} files formatted as .clang-format says"
 fi
 
@@ -31,7 +42,7 @@ if [[ $what == all || $what == tidy ]]; then
     >/dev/null
   ours="^$root/(app|bench|core|platform|tests|ui)/"
   # GCC's own warning options mean nothing to clang; the build checks them.
-  if ! run-clang-tidy -quiet -j "${KESTOVA_JOBS:-$(nproc)}" -p "$build" -header-filter="$ours" \
+  if ! "run-clang-tidy-$llvm" -quiet -clang-tidy-binary "clang-tidy-$llvm" -j "${KESTOVA_JOBS:-$(nproc)}" -p "$build" -header-filter="$ours" \
     -extra-arg=-Wno-unknown-warning-option "$ours" >"$build/tidy.log" 2>&1; then
     grep -E 'warning:|error:' "$build/tidy.log" | sort -u || cat "$build/tidy.log"
     echo "style: clang-tidy found the above (full output in $build/tidy.log)" >&2

@@ -5,10 +5,13 @@
 # tests under qemu-user, inside a network namespace with nothing but loopback.
 # Arguments go to ctest (default: -LE desktop).
 #
-# Everything lives in a Debian bookworm (amd64) tree made by debootstrap, in
-# which the arm64 architecture is added: the host's own architecture list and
-# packages stay as they are. The tree is kept between runs; a run without it
-# makes it first (2-3 minutes on a good link).
+# Everything lives in a Debian (amd64) tree made by debootstrap, in which the
+# arm64 architecture is added: the host's own architecture list and packages
+# stay as they are. The tree is kept between runs; a run without it makes it
+# first (2-3 minutes on a good link). It is Debian 13's by default, the tree
+# in which scripts/debian-tree.sh runs the suite on Debian 13, so one tree
+# serves both.
+#   KESTOVA_CROSS_RELEASE      the tree's release (default trixie; bookworm works too)
 #   KESTOVA_CROSS_CACHE        where the tree lives (default /var/cache/kestova-cross)
 #   KESTOVA_CROSS_BUILD_DIR    build folder, inside the source tree (default build-arm64)
 #   KESTOVA_DEBIAN_MIRROR      Debian archive (default http://deb.debian.org/debian)
@@ -18,32 +21,44 @@
 # process, the arm64 cjpeg) reach qemu through a binfmt_misc handler that lives
 # in a user namespace of this run alone, so the machine's own handlers are not
 # touched (that needs a kernel whose binfmt_misc mounts in a user namespace,
-# 6.7 or later). qemu 10 (bookworm-backports) is needed: 7.2 cannot start
-# children.
+# 6.7 or later). qemu 10 is needed (Debian 13 has it, Debian 12 in its
+# backports): 7.2 cannot start children.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source=$(pwd)
 cache=${KESTOVA_CROSS_CACHE:-/var/cache/kestova-cross}
-root=$cache/bookworm-amd64
+release=${KESTOVA_CROSS_RELEASE:-trixie}
+root=$cache/$release-amd64
 build=${KESTOVA_CROSS_BUILD_DIR:-build-arm64}
 mirror=${KESTOVA_DEBIAN_MIRROR:-http://deb.debian.org/debian}
 (($#)) || set -- -LE desktop
 
 if ((EUID != 0)); then
-  exec sudo --preserve-env=CI,KESTOVA_CROSS_CACHE,KESTOVA_CROSS_BUILD_DIR,KESTOVA_DEBIAN_MIRROR "$0" "$@"
+  exec sudo --preserve-env=CI,KESTOVA_CROSS_RELEASE,KESTOVA_CROSS_CACHE,KESTOVA_CROSS_BUILD_DIR,KESTOVA_DEBIAN_MIRROR \
+    "$0" "$@"
 fi
 
 # What the tree holds. Build: the cross compiler, Qt's amd64 tools (moc, rcc)
 # and the arm64 libraries; the native compiler and libraries for the amd64
 # chart picture. Tests: the arm64 cjpeg (the amd64 one writes other bytes),
 # fonts, ip for the namespace. The libraries are those of scripts/setup.sh.
+# The arm64 cjpeg is unpacked beside the tree's packages (in $progs), not
+# installed: the tree's own suite (scripts/debian-tree.sh) needs the amd64
+# one, and the two packages cannot both be installed.
 native=(crossbuild-essential-arm64 g++ cmake make pkg-config ccache qt6-base-dev libgl-dev libxcb1-dev
         libjpeg62-turbo-dev libcap-dev libgtest-dev libgmock-dev fonts-dejavu-core fonts-liberation2 iproute2
-        util-linux python3)
+        util-linux python3 libjpeg-turbo-progs)
 arm64=(qt6-base-dev libgl-dev libxcb1-dev libjpeg62-turbo-dev libcap-dev libgtest-dev libgmock-dev
-       libbenchmark-dev libjpeg-turbo-progs)
-backports=(qemu-user-static)
-wanted="${native[*]} | ${arm64[*]} | ${backports[*]}"
+       libbenchmark-dev)
+progs=/opt/kestova-arm64-progs
+# Debian 12's qemu is 7.2: its backports bring 10.
+backports=()
+if [[ $release == bookworm ]]; then
+  backports=(qemu-user-static)
+else
+  native+=(qemu-user-static)
+fi
+wanted="${native[*]} | ${arm64[*]} | ${backports[*]} | $progs"
 
 # Runs a command in the tree, with /proc, /dev and the source tree mounted in
 # a mount namespace of its own (the mounts end with it).
@@ -62,20 +77,20 @@ in_tree() {
 make_tree() {
   scripts/install-packages.sh cross-arm64 debootstrap
   if [[ ! -x $root/usr/bin/apt-get ]]; then
-    echo "cross-arm64: making a bookworm tree in $root"
+    echo "cross-arm64: making a $release tree in $root"
     rm -rf "$root.partial"
     mkdir -p "$cache"
-    debootstrap --variant=minbase bookworm "$root.partial" "$mirror" >"$cache/debootstrap.log" ||
-      { tail -20 "$cache/debootstrap.log" >&2; exit 1; }
+    debootstrap --variant=minbase "$release" "$root.partial" "$mirror" >"$cache/debootstrap-$release.log" ||
+      { tail -20 "$cache/debootstrap-$release.log" >&2; exit 1; }
     mv "$root.partial" "$root"
   fi
   local security=${mirror%/debian}/debian-security
   cat >"$root/etc/apt/sources.list" <<EOF
-deb $mirror bookworm main
-deb $mirror bookworm-updates main
-deb $security bookworm-security main
-deb $mirror bookworm-backports main
+deb $mirror $release main
+deb $mirror $release-updates main
+deb $security $release-security main
 EOF
+  ((${#backports[@]} == 0)) || echo "deb $mirror $release-backports main" >>"$root/etc/apt/sources.list"
   cp /etc/resolv.conf "$root/etc/resolv.conf"
   echo "cross-arm64: installing ${native[*]} ${arm64[*]/%/:arm64} ${backports[*]}"
   in_tree bash -c '
@@ -84,20 +99,26 @@ EOF
     dpkg --add-architecture arm64
     apt-get update -qq
     apt-get install -y -qq --no-install-recommends "$@" >/dev/null
-    apt-get install -y -qq --no-install-recommends -t bookworm-backports '"${backports[*]}"' >/dev/null
+    [[ -z "'"${backports[*]}"'" ]] ||
+      apt-get install -y -qq --no-install-recommends -t '"$release"'-backports '"${backports[*]}"' >/dev/null
+    rm -rf '"$progs"' && mkdir -p '"$progs"' && cd /tmp
+    apt-get download -qq libjpeg-turbo-progs:arm64 2>/dev/null
+    dpkg-deb -x libjpeg-turbo-progs_*_arm64.deb '"$progs"' && rm -f libjpeg-turbo-progs_*_arm64.deb
     apt-get clean
   ' bash "${native[@]}" "${arm64[@]/%/:arm64}"
   echo "$wanted" >"$root/kestova-packages"
 }
 
 mkdir -p "$cache"
-exec 9>"$cache/lock"
+exec 9>"$cache/lock-$release"
 flock 9
 [[ -f $root/kestova-packages && $(<"$root/kestova-packages") == "$wanted" ]] || make_tree
 flock -u 9
 echo "cross-arm64: the tree ready after $SECONDS s"
-version=$(chroot "$root" qemu-aarch64-static --version | head -1)
-echo "cross-arm64: $version"
+# Debian 13's qemu-user names its programs without "-static".
+emulator=$(chroot "$root" sh -c 'command -v qemu-aarch64-static || command -v qemu-aarch64')
+version=$(chroot "$root" "$emulator" --version | head -1)
+echo "cross-arm64: $version ($release)"
 
 # The build, with a compiler cache kept in the tree.
 in_tree bash -c '
@@ -105,9 +126,9 @@ in_tree bash -c '
   cd "$1"
   export CCACHE_DIR=/var/cache/ccache CCACHE_BASEDIR="$1" CCACHE_NOHASHDIR=1
   cmake -S . -B "$2" --no-warn-unused-cli -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake \
-    -DCMAKE_CXX_COMPILER_LAUNCHER=ccache >/dev/null
+    -DCMAKE_CROSSCOMPILING_EMULATOR="$3" -DCMAKE_CXX_COMPILER_LAUNCHER=ccache >/dev/null
   cmake --build "$2" -j"$(nproc)"
-' bash "$source" "$build"
+' bash "$source" "$build" "$emulator"
 
 # The amd64 picture of the fixture chart, which the arm64 run must match
 # pixel for pixel: drawn by an amd64 build of that one test in the same tree,
@@ -150,7 +171,7 @@ unshare --user --mount --propagation private --net --pid --fork bash -c '
   mount --rbind "$source" "$root$source"
   # CI passes through the cleared environment: under CI a test that cannot
   # run fails instead of skipping, here as in the other passes.
-  exec chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
+  exec chroot "$root" /usr/bin/env -i PATH='"$progs"'/usr/bin:/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
     CI="${CI:-}" KESTOVA_CHART_PICTURE_REFERENCE="$reference" bash -c "
     set -euo pipefail
     mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc ||

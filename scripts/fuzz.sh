@@ -12,11 +12,21 @@ cd "$(dirname "$0")/.."
 seconds=${1:-30}
 shift || true
 
-packages=(clang-14 libclang-rt-14-dev cmake make qt6-base-dev libgl-dev libjpeg62-turbo-dev)
+# The release's own clang: Debian 12 has LLVM 14, Debian 13 has 19.
+# KESTOVA_CLANG_VERSION chooses another one the release has.
+llvm=${KESTOVA_CLANG_VERSION:-}
+if [[ -z $llvm ]]; then
+  codename=$(sed -n 's/^VERSION_CODENAME=//p' /etc/os-release)
+  case $codename in
+    bookworm) llvm=14 ;;
+    *) llvm=19 ;;
+  esac
+fi
+packages=("clang-$llvm" "libclang-rt-$llvm-dev" cmake make qt6-base-dev libgl-dev libjpeg62-turbo-dev)
 scripts/install-packages.sh fuzz "${packages[@]}"
 
 build=${KESTOVA_FUZZ_BUILD_DIR:-build-fuzz}
-CC=clang-14 CXX=clang++-14 cmake -S . -B "$build" -DKESTOVA_FUZZ=ON -DKESTOVA_BUILD_TESTS=OFF \
+CC=clang-$llvm CXX=clang++-$llvm cmake -S . -B "$build" -DKESTOVA_FUZZ=ON -DKESTOVA_BUILD_TESTS=OFF \
   -DKESTOVA_BUILD_BENCH=OFF >/dev/null
 
 targets=("$@")

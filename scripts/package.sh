@@ -58,7 +58,15 @@ lintian --fail-on error --tag-display-limit 0 "$deb" >&2
 contents=$stage/contents
 dpkg-deb -x "$deb" "$contents"
 desktop-file-validate "$contents/usr/share/applications/kestova.desktop" >&2
-appstreamcli validate --no-net "$contents"/usr/share/metainfo/*.metainfo.xml >&2
+# Kestova has no web site of its own, so its AppStream file names no
+# homepage rather than a made-up one. AppStream 1.0 (Debian 13) warns of
+# that, and fails the validation on the warning; 0.16 (Debian 12) knows no
+# such issue. That one issue is told as a note here; every other warning
+# or error fails.
+validate=(appstreamcli validate --no-net)
+known=$("${validate[@]}" --override=url-homepage-missing=info /dev/null 2>&1 || true)
+[[ $known == *"not recognized"* ]] || validate+=(--override=url-homepage-missing=info)
+"${validate[@]}" "$contents"/usr/share/metainfo/*.metainfo.xml >&2
 [[ -x $contents/usr/bin/kestova ]] || { echo "package: no /usr/bin/kestova in $deb" >&2; exit 1; }
 echo "package: depends on $(dpkg-deb -f "$deb" Depends)" >&2
 echo "$deb"

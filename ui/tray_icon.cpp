@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingReply>
 #include <QDBusServiceWatcher>
@@ -13,6 +14,7 @@
 #include <QMetaObject>
 #include <QTimer>
 #include <QWidget>
+#include <optional>
 
 namespace {
 
@@ -21,6 +23,8 @@ const QString kWatcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
 // often, this many times, after it appears.
 constexpr int kWatcherTryMs = 250;
 constexpr int kWatcherTries = 40;
+// How long a watcher may take to say whether it knows a host.
+constexpr int kWatcherAnswerMs = 2000;
 
 TTrayIcon::AvailabilityProbe& CurrentProbe() {
     static TTrayIcon::AvailabilityProbe probe;
@@ -32,9 +36,29 @@ int& RestartGrace() {
     return milliseconds;
 }
 
+// Whether the StatusNotifierWatcher on the session bus knows a host (the
+// tray that shows the items); nothing when there is no watcher to ask.
+std::optional<bool> WatcherHasHost() {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || !bus.interface()->isServiceRegistered(kWatcherService)) return std::nullopt;
+    QDBusMessage ask = QDBusMessage::createMethodCall(
+        kWatcherService, QStringLiteral("/StatusNotifierWatcher"),
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+    ask << kWatcherService << QStringLiteral("IsStatusNotifierHostRegistered");
+    const QDBusMessage reply = bus.call(ask, QDBus::Block, kWatcherAnswerMs);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return std::nullopt;
+    return qvariant_cast<QDBusVariant>(reply.arguments().constFirst()).variant().toBool();
+}
+
+// Qt 6.4 asked the watcher whether a host is registered; from Qt 6.5 on a
+// watcher on the bus is enough for Qt. A host that ends while its watcher
+// stays (a panel that crashes, a standalone tray that is closed) would then
+// keep a window in a tray that nobody shows, so the watcher's answer is
+// asked here on every Qt. Without a watcher, Qt's answer is the X11 tray's.
 bool AskAvailability() {
     const TTrayIcon::AvailabilityProbe probe = CurrentProbe();
-    return probe ? probe() : QSystemTrayIcon::isSystemTrayAvailable();
+    if (probe) return probe();
+    return QSystemTrayIcon::isSystemTrayAvailable() && WatcherHasHost().value_or(true);
 }
 
 // True when one of the watcher's entries ("service" or "service/path") is

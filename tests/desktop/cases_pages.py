@@ -15,7 +15,7 @@ import os
 import time
 
 from harness import Failure, wait_for
-from screen import jpeg_size, selection_box
+from screen import MenuLayout, changed_fraction, jpeg_size, selection_box
 from session import (CALENDAR, CHART, HOST_FIELD, INTERVAL_FIELD, NEXT_MONTH, NOTHING_FOLLOWS, Session, day_log,
                      log_values, today_log)
 from suite import ONCE, case
@@ -70,6 +70,43 @@ def case_calendar(suite):
         wait_for(lambda: os.path.exists(picture) and jpeg_size(picture), "the picture of the day")
         if jpeg_size(picture) != (CHART[2], CHART[3]):
             raise Failure(f"the picture is {jpeg_size(picture)}, not the chart's {CHART[2:]}")
+
+
+# The month's name in the calendar's header ("octubre 2013" centred
+# there), page coordinates.
+MONTH_NAME = (CALENDAR[0] + CALENDAR[2] // 2 - 22, CALENDAR[1] + 11)
+
+
+@case(trays=ONCE)
+def case_calendar_month_menu(suite):
+    # The month's name opens a menu of the twelve months; February, chosen
+    # there by real clicks, moves the selection to the same day of February
+    # and loads that day, as a click on a day does.
+    with Session(suite, "calendar-month-menu", day_log(datetime.date(2013, 2, 9))) as s:
+        s.started()
+        s.restore(s.icon_restore)
+        x, y = s.at_page((0, 0))
+        chart_box = (x + CHART[0], y + CHART[1], CHART[2], CHART[3])
+        before = suite.desktop.gray(chart_box)
+        shown = {w.id for w in suite.desktop.windows()}
+        suite.desktop.xdotool("mousemove", x + MONTH_NAME[0], y + MONTH_NAME[1], "click", "1")
+
+        def menu():
+            found = suite.desktop.windows(width=(40, 400), height=(120, 700), exclude=shown | {s.window})
+            return found[0].box if found else None
+
+        box = wait_for(menu, "the month menu to open", timeout=5)
+        wait_for(lambda: len(MenuLayout(suite.desktop.gray(box)).items) == 12, "the menu's twelve months",
+                 timeout=5)
+        rows = suite.desktop.gray(box)
+        top, bottom = MenuLayout(rows).items[1]
+        suite.desktop.xdotool("mousemove", box[0] + box[2] // 2, box[1] + (top + bottom) // 2)
+        band = (box[0], box[1] + top, box[2], bottom - top + 1)
+        wait_for(lambda: changed_fraction(rows[top:bottom + 1], suite.desktop.gray(band)) > 0.05,
+                 "February to light up under the pointer", timeout=5)
+        suite.desktop.xdotool("click", "1")
+        wait_for(lambda: not menu(), "the month menu to close", timeout=5)
+        suite.desktop.settled_gray(chart_box, "the chart to show 9 February 2013", changed_from=before)
 
 
 @case(trays=ONCE)

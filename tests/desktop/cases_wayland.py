@@ -85,7 +85,7 @@ def case_wayland_error_box(suite):
         s.started()
         s.restore()
         main = s.toplevels_made()
-        window = re.findall(r"-> xdg_surface@\d+\.get_toplevel\(new id xdg_toplevel@(\d+)\)",
+        window = re.findall(r"-> xdg_surface[@#]\d+\.get_toplevel\(new id xdg_toplevel[@#](\d+)\)",
                             s.program.requests())[-1]
         s.keys("alt", "g")  # "&Grabar gráfico" on the chart page
         box = wait_for(s.error_box, "the error box over the window")

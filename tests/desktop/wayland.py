@@ -370,14 +370,16 @@ class WaylandSession:
         found = [v for v in self.desktop.views(self.program.pid) if v["name"] == "Kestova" and v["floating"]]
         return found[0] if found else None
 
+    # WAYLAND_DEBUG names an object interface@id, or interface#id from
+    # libwayland 1.23 on (Debian 13): the patterns here take either.
     def toplevels_made(self):
         """How many windows the program has asked the compositor for so far."""
-        return len(re.findall(r"-> xdg_surface@\d+\.get_toplevel\(", self.program.requests()))
+        return len(re.findall(r"-> xdg_surface[@#]\d+\.get_toplevel\(", self.program.requests()))
 
     def started(self):
         """The window shows for a moment, then only the tray icon is left."""
         wait_for(lambda: self.toplevels_made() >= 1, "the window to show", timeout=15)
-        wait_for(lambda: re.search(r"-> xdg_toplevel@\d+\.destroy\(\)", self.program.requests()),
+        wait_for(lambda: re.search(r"-> xdg_toplevel[@#]\d+\.destroy\(\)", self.program.requests()),
                  "the window to hide to the tray", timeout=15)
         if self.window():
             raise Failure("the window is still shown after start-up")
@@ -474,10 +476,10 @@ class WaylandSession:
     def parent_of_last_toplevel(self):
         """The parent the program gave its newest window (xdg_toplevel.set_parent), None for none."""
         requests = self.program.requests()
-        made = list(re.finditer(r"-> xdg_surface@\d+\.get_toplevel\(new id xdg_toplevel@(\d+)\)", requests))
+        made = list(re.finditer(r"-> xdg_surface[@#]\d+\.get_toplevel\(new id xdg_toplevel[@#](\d+)\)", requests))
         if not made:
             return None
         newest = made[-1].group(1)
-        parent = re.search(rf"-> xdg_toplevel@{newest}\.set_parent\((?:xdg_toplevel@(\d+)|nil)\)",
+        parent = re.search(rf"-> xdg_toplevel[@#]{newest}\.set_parent\((?:xdg_toplevel[@#](\d+)|nil)\)",
                            requests[made[-1].end():])
         return parent.group(1) if parent and parent.group(1) else None

@@ -212,5 +212,27 @@ TEST(ChartRendering, ReducedCurveLooksLikeEverySegmentStroked) {
     }
 }
 
+// A host on the same machine answers in well under a millisecond, so its
+// day is 0 throughout: the line lies at 0 inside the plot, and the left axis
+// is labelled with 0 among its values, for a sparse day as for a dense one.
+TEST(ChartRendering, DayOfZerosDrawsItsLineAtZeroWithLabels) {
+    for (int count : {3, 1440, 86400}) {
+        const Rendering r = Render(DayOf(count, [](int) { return 0.0; }));
+        const ChartLayout& l = r.layout;
+        EXPECT_TRUE(l.LeftLabels.contains(0.0)) << count;
+        const int row = Column(l.YOf(0));
+        EXPECT_GT(row, Column(l.Plot.top())) << count;
+        EXPECT_LT(row, Column(l.Plot.bottom())) << count;
+        const QRect line(Column(l.Plot.left()) + 2, row - 1, Column(l.Plot.width()) - 4, 3);
+        EXPECT_GE(CurvePixelsIn(r.image, line), line.width()) << count;
+        // The labels' column, left of the axis, holds their text.
+        int written = 0;
+        for (int y = Column(l.Plot.top()); y <= Column(l.Plot.bottom()); ++y)
+            for (int x = Column(l.Plot.left()) - 30; x < Column(l.Plot.left()) - 4; ++x)
+                written += qGray(r.image.pixel(x, y)) < 128;
+        EXPECT_GT(written, 10) << count;
+    }
+}
+
 }  // namespace
 }  // namespace kestova::chart

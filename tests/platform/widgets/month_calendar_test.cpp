@@ -142,13 +142,19 @@ TEST_F(MonthCalendarTest, ChoosingAMonthInTheTitleMovesTheSelectionAndClicks) {
     calendar_->SetDate(QDate(2013, 10, 31));
     auto* month = calendar_->findChild<QToolButton*>("qt_calendar_monthbutton");
     ASSERT_NE(month, nullptr);
-    // The title opens its menu inside the press; pick February in it.
+    // The title opens its menu inside the press; pick February in it. The
+    // pointer travels there first, in several motions, as a user's does: a
+    // menu takes a click only once the pointer has moved since it opened
+    // (Qt 6.8 holds to that here; an emulated machine needs the motions),
+    // otherwise it closes without choosing.
     QTimer::singleShot(50, [] {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         if (!menu) return;
         for (QAction* action : menu->actions()) {
-            if (action->data().toInt() == 2)
-                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+            if (action->data().toInt() != 2) continue;
+            const QPoint february = menu->actionGeometry(action).center();
+            for (int step = 8; step >= 0; --step) QTest::mouseMove(menu, february + QPoint(step * 2, 0));
+            QTest::mouseClick(menu, Qt::LeftButton, {}, february);
         }
     });
     QTest::mouseClick(month, Qt::LeftButton);
