@@ -70,7 +70,7 @@ QByteArray PlainRewrite(const QByteArray& before) {
 }
 
 TEST_F(DayLogHostileFiles, CostOnlyAPieceOfMemoryAndEndRewritten) {
-    if (!test::kMemoryFiguresHold) GTEST_SKIP() << "memory figures are the sanitizer's here";
+    if (!test::kMemoryFiguresHold) GTEST_SKIP() << "memory figures are not the program's here";
     QByteArray random(8 << 20, Qt::Uninitialized);
     std::mt19937 generator(22);
     for (char& byte : random) byte = char(generator());

@@ -276,7 +276,7 @@ long PeakGrowthOfALoad(const QString& base) {
 // Files that hold no log: what they hold after their first line must cost
 // no memory, however large they are.
 TEST_F(DaySeriesLoader, HostileFilesCostOnlyAPieceOfMemory) {
-    if (!kestova::test::kMemoryFiguresHold) GTEST_SKIP() << "memory figures are the sanitizer's here";
+    if (!kestova::test::kMemoryFiguresHold) GTEST_SKIP() << "memory figures are not the program's here";
     QDir().mkpath(temp.path() + "/LOG");
     const auto random = [] {
         std::mt19937 generator(15);

@@ -136,7 +136,7 @@ TEST(NotesFile, FullDiskKeepsTheOldNotes) {
 // a NUL early on costs neither the time nor the memory of its size. The text
 // before it is what the whole file's decoding gives.
 TEST(NotesFile, HostileFilesAreReadOnlyUpToTheirFirstNul) {
-    if (!test::kMemoryFiguresHold) GTEST_SKIP() << "memory figures are the sanitizer's here";
+    if (!test::kMemoryFiguresHold) GTEST_SKIP() << "memory figures are not the program's here";
     QTemporaryDir folder;
     const QString path = folder.filePath("kestova.todo");
     const auto load = [&] { return LoadNotesFile(path); };
@@ -228,7 +228,7 @@ TEST(NotesFile, TextBeyondTheCapacityIsRefusedOnceReadThatFar) {
     ASSERT_TRUE(split.has_value());
     EXPECT_EQ(split->Text, QString(65535, u'a') + "\r\nb");
 
-    if (!test::kMemoryFiguresHold) GTEST_SKIP() << "memory figures are the sanitizer's here";
+    if (!test::kMemoryFiguresHold) GTEST_SKIP() << "memory figures are not the program's here";
     constexpr qsizetype kCapacity = 1 << 20;
     const auto load = [&] { LoadNotesFile(path, kCapacity); };
     WriteBytes(path, "notas\r\n");

@@ -5,6 +5,8 @@
 // Whether the process's memory figures mean what the program's would. Under
 // AddressSanitizer freed blocks wait in a quarantine and every allocation
 // carries shadow memory, so resident and peak sizes say nothing of the code.
+// Under an emulated processor they are the emulator's, whose translated code
+// grows with every new path a test takes.
 
 #if defined(__SANITIZE_ADDRESS__)
 #define KESTOVA_TESTS_ADDRESS_SANITIZER 1
@@ -16,7 +18,7 @@
 
 namespace kestova::test {
 
-#ifdef KESTOVA_TESTS_ADDRESS_SANITIZER
+#if defined(KESTOVA_TESTS_ADDRESS_SANITIZER) || defined(KESTOVA_TESTS_EMULATED)
 inline constexpr bool kMemoryFiguresHold = false;
 #else
 inline constexpr bool kMemoryFiguresHold = true;

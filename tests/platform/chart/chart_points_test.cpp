@@ -69,7 +69,7 @@ long ResidentKilobytes() {
 // A day of millions of points, cleared for a small one, gives its memory
 // back to the system instead of keeping it until the program ends.
 TEST(ChartPoints, ClearingALargeDayGivesItsMemoryBack) {
-    if (!kestova::test::kMemoryFiguresHold) GTEST_SKIP() << "memory figures are the sanitizer's here";
+    if (!kestova::test::kMemoryFiguresHold) GTEST_SKIP() << "memory figures are not the program's here";
     const long before = ResidentKilobytes();
     ASSERT_GT(before, 0);
     ChartPoints points;
