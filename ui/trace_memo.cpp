@@ -36,16 +36,18 @@ void TraceMemo::AppendLine(const QString& text) {
     }
     // An empty field takes the first line into its one empty block, a field
     // with text on a new one.
-    if (!(lines_.size() == 1 && lines_.front().isEmpty())) lines_.emplace_back();
+    const bool intoEmptyField = lines_.size() == 1 && lines_.front().isEmpty();
+    if (intoEmptyField) lines_.pop_back();
+    qsizetype start = 0;
     for (qsizetype at = 0; at < text.size(); ++at) {
         const QChar character = text[at];
-        if (!StartsNewBlock(character)) {
-            lines_.back() += character;
-            continue;
-        }
+        if (!StartsNewBlock(character)) continue;
+        lines_.push_back(text.mid(start, at - start));
         if (character == u'\r' && at + 1 < text.size() && text[at + 1] == u'\n') ++at;
-        lines_.emplace_back();
+        start = at + 1;
     }
+    // A line without breaks, the usual one, shares the caller's text.
+    lines_.push_back(start == 0 ? text : text.mid(start));
     while (lines_.size() > size_t(lineLimit_)) lines_.pop_front();
     if (isVisible()) BringUpToDate();
 }
