@@ -30,6 +30,8 @@ bool IsSpace(QChar c) {
 // unterminated literal, a backslash at its very end, an unknown symbol).
 std::optional<std::vector<Token>> Tokenize(QStringView wql) {
     std::vector<Token> tokens;
+    // The probe's query has 14 tokens.
+    tokens.reserve(16);
     const qsizetype n = wql.size();
     qsizetype i = 0;
     while (i < n) {

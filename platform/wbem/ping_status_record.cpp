@@ -60,8 +60,16 @@ PingStatusRecord::PingStatusRecord(const PingStatusQuery& query, const PingOutco
 }
 
 QString PingStatusRecord::ObjectText() const {
-    QString text = QStringLiteral("\ninstance of Win32_PingStatus\n{\n");
-    for (const auto& [name, value] : values_) text += QStringLiteral("\t%1 = %2;\n").arg(name, value);
+    QString text;
+    text.reserve(512);
+    text += u"\ninstance of Win32_PingStatus\n{\n";
+    for (const auto& [name, value] : values_) {
+        text += u'\t';
+        text += name;
+        text += u" = ";
+        text += value;
+        text += u";\n";
+    }
     text += u"};\n";
     return text;
 }
