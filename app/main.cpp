@@ -15,6 +15,7 @@
 #include "platform/style/style_manager.h"
 #include "platform/wbem/icmp_socket_pool.h"
 #include "platform/wbem/local_locator.h"
+#include "ui/error_box.h"
 #include "ui/form2.h"
 #include "ui/ping_notice.h"
 #include "ui/session_end.h"
@@ -26,6 +27,7 @@
 #include <QMessageBox>
 #include <QStandardPaths>
 #include <QTimer>
+#include <chrono>
 #include <cstdio>
 
 #ifndef KESTOVA_INSTALLED_BUILD
@@ -46,10 +48,18 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // The token the desktop gave this start to bring a window forward
+    // (xdg-activation): a Wayland compositor activates no window without
+    // one, so a second start hands it to the copy that shows the window.
+    const QString activationToken = qEnvironmentVariable("XDG_ACTIVATION_TOKEN");
+
     QApplication application(argc, argv);
     // The tray item's id and title on every kind of tray, and the class of
     // the windows.
     QApplication::setApplicationName(QStringLiteral("kestova"));
+    // The package's desktop entry (kestova.desktop): a Wayland compositor
+    // takes its icon and name from the entry of the window's app id.
+    QGuiApplication::setDesktopFileName(QStringLiteral("kestova"));
 
     // Beside the executable, or in the user's data folder: decided once.
     const kestova::FilesLocation files =
@@ -61,7 +71,7 @@ int main(int argc, char** argv) {
 
     // A second start of the same files brings the running copy's window up.
     SingleInstance instance(files.Folder, QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation));
-    const SingleInstance::Outcome outcome = instance.Start();
+    const SingleInstance::Outcome outcome = instance.Start(std::chrono::seconds(10), activationToken);
     if (!instance.Problem().isEmpty()) std::fprintf(stderr, "kestova: %s\n", qPrintable(instance.Problem()));
     if (outcome == SingleInstance::Outcome::HandedOver) return 0;
     if (outcome == SingleInstance::Outcome::NoAnswer) {
@@ -71,6 +81,17 @@ int main(int argc, char** argv) {
                                             "responde: puede estar detenido o ser de otro usuario. Esta "
                                             "copia no se abre.")
                                  .arg(QDir::toNativeSeparators(files.Folder)));
+        return 1;
+    }
+    if (outcome == SingleInstance::Outcome::Waiting) {
+        // The running copy shows a box of its start-up: its window comes
+        // once that box is closed.
+        QMessageBox::information(
+            nullptr, QStringLiteral("Kestova"),
+            QStringLiteral("Kestova ya está en marcha con los archivos de «%1» y espera a "
+                           "que se cierre el mensaje que muestra al arrancar: ciérrelo "
+                           "para seguir.")
+                .arg(QDir::toNativeSeparators(files.Folder)));
         return 1;
     }
 
@@ -87,7 +108,7 @@ int main(int argc, char** argv) {
 
     // The same restore as the tray menu's "&Restaurar".
     QObject::connect(&instance, &SingleInstance::RestoreRequested, &form,
-                     [&form] { form.ActionRestaurar->trigger(); });
+                     [&form](const QString& token) { form.RestoreForAnotherStart(token); });
 
     // A signal, the end of the session or the loss of the display saves the
     // notes before the end.
@@ -98,6 +119,11 @@ int main(int argc, char** argv) {
     // put the window away (the after-show message is queued before this), so
     // its restore is not undone.
     QMetaObject::invokeMethod(&instance, &SingleInstance::Ready, Qt::QueuedConnection);
+    // What the last end had to say with nobody there (its notes went beside
+    // the notes file): said now, once the window is in the tray and a second
+    // start is answered.
+    QMetaObject::invokeMethod(
+        &form, [&form] { kestova::Guarded([&form] { form.ShowEndNotice(); }); }, Qt::QueuedConnection);
     // No probe can be sent at all: said once, after the window has gone to
     // the tray and the tray host has had a moment to dock or register the
     // icon (both happen asynchronously), so the message points at it.

@@ -43,7 +43,9 @@ void ProbeThroughLocalService(benchmark::State& state) {
     const kestova::SWbemLocatorFactory factory =
         kestova::LocalWbemLocator(kestova::wbem::IcmpSocketPool::Open());
     for (auto _ : state) {
-        const kestova::ProbeResult result = kestova::QueryPingStatus(factory, QStringLiteral("127.0.0.1"));
+        // Not const: DoNotOptimize of a const value is deprecated, as the
+        // compiler may still drop its computation.
+        kestova::ProbeResult result = kestova::QueryPingStatus(factory, QStringLiteral("127.0.0.1"));
         if (result.StatusCode != 0) {
             state.SkipWithError("no answer from 127.0.0.1 (no ICMP socket for this user?)");
             break;

@@ -34,4 +34,10 @@ if ! can_ping; then
     [[ $answer == [yYsS]* ]] && "${command[@]}"
   fi
 fi
+# On Wayland the window's icon comes from a desktop entry (see
+# scripts/desktop-entry.sh); a copy that is not installed has none.
+if [[ -n ${WAYLAND_DISPLAY:-} && ! -e ${XDG_DATA_HOME:-$HOME/.local/share}/applications/kestova.desktop &&
+  ! -e /usr/share/applications/kestova.desktop ]]; then
+  echo "run: for its own icon on Wayland, scripts/desktop-entry.sh adds a desktop entry for this copy" >&2
+fi
 exec "$program" "$@"

@@ -85,6 +85,16 @@ public:
     // goes to a recovered file beside it, and the error says so. A cycle's
     // line still waiting for the log's lock is settled first.
     void SaveNotesAtEnd();
+    // What the last end could not tell anybody (its notes save failed where
+    // nobody was there to see a box), in the error box, once. Run after the
+    // first showing.
+    void ShowEndNotice();
+
+    // A later start of the same files asked for the window: the same
+    // restore as "&Restaurar", with the activation token the desktop gave
+    // that start (empty for none), which a Wayland compositor needs before
+    // it brings the window forward or back from a minimise.
+    void RestoreForAnotherStart(const QString& activationToken);
 
     // The window's state, read-only, for the start-up code and the tests.
     bool Ini() const { return ini; }
@@ -213,6 +223,11 @@ private:
     void LoadNotes();
     // A file beside the notes file that no earlier recovery wrote.
     QString RecoveredNotesPath() const;
+    // The notice an end leaves for the next start, beside the notes file.
+    QString EndNoticePath() const;
+    void LeaveEndNotice(QString& message) const;
+    // The most of a notice the box shows.
+    static constexpr qsizetype kNoticeLimit = 4096;
 
     // A tray came or went (form2_lifecycle.cpp).
     void TrayAvailabilityChanged();

@@ -163,6 +163,18 @@ void TForm2::ActionRestaurarExecute(QObject* /*Sender*/) {
     TrayIcon1->SetVisible(false);
 }
 
+void TForm2::RestoreForAnotherStart(const QString& activationToken) {
+    // Qt's Wayland platform activates a window with the token it finds in
+    // the environment (and removes it once used); there is no other way to
+    // hand it one on Qt 6.4. The show and the activation of the restore ask
+    // the compositor there and then, so the token is taken back after it: a
+    // token is good for one activation, and the next one would be refused.
+    const bool withToken = !activationToken.isEmpty();
+    if (withToken) qputenv("XDG_ACTIVATION_TOKEN", activationToken.toUtf8());
+    ActionRestaurar->trigger();
+    if (withToken) qunsetenv("XDG_ACTIVATION_TOKEN");
+}
+
 void TForm2::TrayIcon1DblClick(QObject* /*Sender*/) {
     ActionRestaurarExecute(ActionRestaurar);
 }

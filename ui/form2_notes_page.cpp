@@ -10,6 +10,7 @@
 #include "ui/form2.h"
 #include "ui/notes_field.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QTextDocument>
 #include <optional>
@@ -103,6 +104,29 @@ void TForm2::SaveNotesAtEnd() {
             message += QStringLiteral("The notes could not be saved to \"%1\" either: %2")
                            .arg(recovered, second.Message());
         }
+        LeaveEndNotice(message);
         throw kestova::Exception(message);
     }
+}
+
+QString TForm2::EndNoticePath() const {
+    return kestova::NotesFilePath(environment_.ExecutablePath) + QStringLiteral(".notice");
+}
+
+void TForm2::LeaveEndNotice(QString& message) const {
+    // Nobody saw the end: the next start of these files shows what happened.
+    try {
+        kestova::SaveNotesFile(EndNoticePath(), message, kestova::TextEncoding::Utf8);
+    } catch (const kestova::Exception& error) {
+        message += QStringLiteral(" (and no notice for the next start: %1)").arg(error.Message());
+    }
+}
+
+void TForm2::ShowEndNotice() {
+    const QString path = EndNoticePath();
+    const std::optional<kestova::DecodedText> notice = kestova::LoadNotesFile(path);
+    if (!notice) return;
+    // Shown once: gone before the box, so a start during it does not repeat it.
+    QFile::remove(path);
+    kestova::ShowErrorBox(QStringLiteral("When Kestova last ended: %1").arg(notice->Text.left(kNoticeLimit)));
 }

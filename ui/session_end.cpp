@@ -103,11 +103,24 @@ void SessionEndWatcher::SignalArrived() {
 void SessionEndWatcher::End() {
     if (ended_) return;
     ended_ = true;
+    RunOnEnd();
+}
+
+void SessionEndWatcher::RunOnEnd() {
     if (!onEnd_) return;
-    // A failure shows in the error box, as any other does; the process ends
-    // once the box is closed, or at once with the next signal, which leaves
-    // the box's loop too.
-    kestova::Guarded(onEnd_);
+    // Nobody may be there to close a box: a signal, the session's end and
+    // a lost display end the program at once, and a failure goes to
+    // standard error (onEnd leaves the notice for the next start).
+    try {
+        onEnd_();
+    } catch (const kestova::Exception& error) {
+        std::fprintf(stderr, "kestova: %s\n", qPrintable(error.Message()));
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "kestova: %s\n", error.what());
+    } catch (...) {
+        std::fprintf(stderr, "kestova: unknown error at the end\n");
+    }
+    std::fflush(stderr);
 }
 
 void SessionEndWatcher::ProcessExiting() {
@@ -115,16 +128,7 @@ void SessionEndWatcher::ProcessExiting() {
     // exit() from another thread would race the user-interface thread, which
     // still runs; the watcher's thread is where onEnd may run.
     if (!watcher || std::this_thread::get_id() != exitWatcherThread) return;
-    if (watcher->ended_ || !watcher->onEnd_) return;
+    if (watcher->ended_) return;
     watcher->ended_ = true;
-    // No box: the display may be gone, and nobody would close it.
-    try {
-        watcher->onEnd_();
-    } catch (const kestova::Exception& error) {
-        std::fprintf(stderr, "kestova: %s\n", error.what());
-    } catch (const std::exception& error) {
-        std::fprintf(stderr, "kestova: %s\n", error.what());
-    } catch (...) {
-        std::fprintf(stderr, "kestova: unknown error at exit\n");
-    }
+    watcher->RunOnEnd();
 }

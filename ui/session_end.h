@@ -6,14 +6,13 @@
 // SIGINT and the end of the desktop session (the session manager's "die",
 // which Qt turns into a quit of the application). The handler runs once, on
 // the user-interface thread (signals arrive through a self-pipe), then the
-// application quits with exit code 0. A handler that fails shows the error
-// box; the process ends all the same once the box is closed (a second signal
-// ends it at once).
+// application quits with exit code 0. Nobody may be there at such an end, so
+// no box may hold the process: a handler that fails says so on standard
+// error, and the process ends all the same, at once.
 //
 // A process that ends through exit() while the watcher lives (Qt's display
 // connection does so when the display goes away) runs the handler too, once,
-// if nothing ran it before; it must then touch no window or display, and a
-// failure goes to standard error, since no box can show.
+// if nothing ran it before; it must then touch no window or display.
 
 #include <QObject>
 #include <functional>
@@ -30,6 +29,7 @@ private:
     static void ProcessExiting();
     void SignalArrived();
     void End();
+    void RunOnEnd();
 
     std::function<void()> onEnd_;
     QSocketNotifier* notifier_ = nullptr;

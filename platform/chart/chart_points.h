@@ -33,16 +33,23 @@ public:
             starts_.append(values_.size());
             labels_.append(label);
         }
-        using Position = QVector<double>::const_iterator;
-        values_.append(Position(values), Position(values + count));
+        // Copied in place, since QList takes a range only as its own
+        // iterators, and those cannot be made from a pointer where they are
+        // strict (Qt 6.6 and later turn that on by themselves). The values
+        // are never the series' own.
+        const qsizetype end = values_.size();
+        values_.resize(end + count);
+        std::copy_n(values, count, values_.data() + end);
     }
     void Reserve(qsizetype count) { values_.reserve(count); }
     // Gives the memory back as well: a day of millions of points must not
-    // hold on to it once a small day replaces it.
+    // hold on to it once a small day replaces it. Each list takes an empty
+    // one's place: "= {}" would be an assignment from an initializer list,
+    // which keeps the capacity since Qt 6.7, and so does clear().
     void Clear() {
-        values_ = {};
-        starts_ = {};
-        labels_ = {};
+        values_ = QVector<double>();
+        starts_ = QVector<qsizetype>();
+        labels_ = QVector<QString>();
     }
 
 private:

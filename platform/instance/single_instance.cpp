@@ -3,31 +3,32 @@
 
 #include "platform/instance/single_instance.h"
 
+#include "platform/instance/hand_over_socket.h"
+
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocalServer>
-#include <QLocalSocket>
+#include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 namespace {
 
 using namespace std::chrono_literals;
+using kestova::instance::Reply;
 
-// One line each way: the request, and the answer once the window is back.
-constexpr char kRequest[] = "restore\n";
-constexpr char kAnswer[] = "restored\n";
 // A connection that sends no request in this time is dropped.
 constexpr int kRequestTimeMs = 5000;
 // Between two tries while the running copy is still starting.
@@ -49,6 +50,16 @@ SingleInstance::SingleInstance(QString filesFolder, const QString& runtimeFolder
       socketPath_(SocketPath(runtimeFolder, filesFolder_)) {}
 
 SingleInstance::~SingleInstance() {
+    for (auto& [fd, connection] : connections_) {
+        delete connection.Notifier;
+        ::close(fd);
+    }
+    delete listener_;
+    if (listening_ >= 0) {
+        ::close(listening_);
+        // Only the holder of the lock listens, so the name is still ours.
+        ::unlink(QFile::encodeName(socketPath_).constData());
+    }
     if (folderLock_ >= 0) ::close(folderLock_);
 }
 
@@ -60,8 +71,12 @@ QString SingleInstance::SocketPath(const QString& runtimeFolder, const QString& 
     return QDir(runtimeFolder).filePath(QStringLiteral("kestova-") + QString::fromLatin1(digest.left(16)));
 }
 
-SingleInstance::Outcome SingleInstance::Start(std::chrono::milliseconds answerTime) {
+SingleInstance::Outcome SingleInstance::Start(std::chrono::milliseconds answerTime,
+                                              const QString& activationToken) {
     const QDeadlineTimer deadline(answerTime);
+    const QByteArray request = kestova::instance::RestoreRequest(activationToken);
+    const QByteArray path = QFile::encodeName(socketPath_);
+    bool waiting = false;
     const QDeadlineTimer noServerDeadline(std::min(answerTime, kNoServerTime));
     for (;;) {
         switch (TryLock()) {
@@ -75,10 +90,17 @@ SingleInstance::Outcome SingleInstance::Start(std::chrono::milliseconds answerTi
         }
         // The holder may still be starting (not listening yet), or may just
         // have ended (the lock is free at the next try).
-        const Asked asked = AskHolderToRestore(std::chrono::milliseconds(deadline.remainingTime()));
-        if (asked == Asked::Restored) return Outcome::HandedOver;
-        if (deadline.hasExpired() || (asked == Asked::NoServer && noServerDeadline.hasExpired())) break;
+        const Reply reply = kestova::instance::Ask(path, request, deadline);
+        if (reply == Reply::Restored) return Outcome::HandedOver;
+        waiting = waiting || reply == Reply::Waiting;
+        if (deadline.hasExpired() || (reply == Reply::NoServer && noServerDeadline.hasExpired())) break;
         QThread::msleep(kRetryPauseMs);
+    }
+    if (waiting) {
+        problem_ =
+            QStringLiteral("another copy runs on %1 and is still starting: it waits for a box to be closed")
+                .arg(filesFolder_);
+        return Outcome::Waiting;
     }
     problem_ =
         QStringLiteral("another copy runs on %1 but did not answer at %2").arg(filesFolder_, socketPath_);
@@ -110,82 +132,97 @@ SingleInstance::Locked SingleInstance::TryLock() {
     return Locked::Taken;
 }
 
-SingleInstance::Asked SingleInstance::AskHolderToRestore(std::chrono::milliseconds wait) {
-    const QDeadlineTimer deadline(wait);
-    QLocalSocket socket;
-    socket.connectToServer(socketPath_);
-    if (!socket.waitForConnected(int(deadline.remainingTime()))) {
-        // No socket, nobody listening on it, or another user's: no answer
-        // will come from there.
-        switch (socket.error()) {
-            case QLocalSocket::ServerNotFoundError:
-            case QLocalSocket::ConnectionRefusedError:
-            case QLocalSocket::SocketAccessError:
-                return Asked::NoServer;
-            default:
-                return Asked::Silent;
-        }
-    }
-    socket.write(kRequest);
-    if (!socket.waitForBytesWritten(int(deadline.remainingTime()))) return Asked::Silent;
-    while (!socket.canReadLine()) {
-        if (!socket.waitForReadyRead(int(deadline.remainingTime()))) return Asked::Silent;
-    }
-    return socket.readLine() == kAnswer ? Asked::Restored : Asked::Silent;
-}
-
 void SingleInstance::Listen() {
-    server_ = new QLocalServer(this);
-    server_->setSocketOptions(QLocalServer::UserAccessOption);
-    // Holding the lock, any socket of that name is a killed copy's leftover.
-    QLocalServer::removeServer(socketPath_);
-    if (!server_->listen(socketPath_)) {
+    listening_ = kestova::instance::ListenAt(QFile::encodeName(socketPath_));
+    if (listening_ < 0) {
         problem_ = QStringLiteral("cannot listen at %1 (%2); a second start will not find this copy")
-                       .arg(socketPath_, server_->errorString());
+                       .arg(socketPath_, SystemError(errno));
         return;
     }
-    connect(server_, &QLocalServer::newConnection, this, [this] {
-        while (QLocalSocket* socket = server_->nextPendingConnection()) Serve(socket);
-    });
+    listener_ = new QSocketNotifier(listening_, QSocketNotifier::Read, this);
+    connect(listener_, &QSocketNotifier::activated, this, &SingleInstance::Accept);
 }
 
-void SingleInstance::Serve(QLocalSocket* socket) {
-    connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-    auto* idle = new QTimer(socket);
-    idle->setSingleShot(true);
-    connect(idle, &QTimer::timeout, socket, [socket] { socket->abort(); });
-    idle->start(kRequestTimeMs);
-    connect(socket, &QLocalSocket::readyRead, this, [this, socket, idle] {
-        if (!idle->isActive() || !socket->canReadLine()) return;
-        idle->stop();
-        if (socket->readLine() != kRequest) {
-            socket->disconnectFromServer();
-            return;
-        }
-        if (!ready_) {
-            waiting_.append(socket);
-            return;
-        }
-        emit RestoreRequested();
-        socket->write(kAnswer);
-        socket->disconnectFromServer();
-    });
+void SingleInstance::Accept() {
+    for (int fd; (fd = kestova::instance::AcceptFromThisUser(listening_)) >= 0;) {
+        Connection& connection = connections_[fd];
+        connection.Notifier = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+        connect(connection.Notifier, &QSocketNotifier::activated, this, [this, fd] { Read(fd); });
+        // A start that connects and says nothing is not kept for ever.
+        connection.Idle = new QTimer(connection.Notifier);
+        connection.Idle->setSingleShot(true);
+        connect(connection.Idle, &QTimer::timeout, this, [this, fd] { Drop(fd); });
+        connection.Idle->start(kRequestTimeMs);
+    }
+}
+
+void SingleInstance::Read(int fd) {
+    const auto found = connections_.find(fd);
+    if (found == connections_.end()) return;
+    Connection& connection = found->second;
+    char bytes[256];
+    const ssize_t count = ::recv(fd, bytes, sizeof bytes, 0);
+    if (count < 0 && (errno == EAGAIN || errno == EINTR)) return;
+    // The start gave up (or never asked): nothing is owed to it.
+    if (count <= 0 || connection.Asked) {
+        Drop(fd);
+        return;
+    }
+    connection.Received.append(bytes, count);
+    const qsizetype end = connection.Received.indexOf('\n');
+    if (end < 0) {
+        if (connection.Received.size() >= kestova::instance::kLineLimit) Drop(fd);
+        return;
+    }
+    const std::optional<QString> token =
+        kestova::instance::ParseRestoreRequest(connection.Received.left(end));
+    if (!token) {
+        Drop(fd);
+        return;
+    }
+    connection.Idle->stop();
+    connection.Asked = true;
+    connection.Token = *token;
+    if (ready_) {
+        emit RestoreRequested(connection.Token);
+        Answer(fd);
+        return;
+    }
+    // Still starting: said at once, so that a start that finds the copy held
+    // by a box of its start-up can say so rather than that it does not
+    // answer. The restore comes once the window is up.
+    if (!kestova::instance::SendAll(fd, kestova::instance::kWaitingAnswer)) Drop(fd);
+}
+
+void SingleInstance::Answer(int fd) {
+    kestova::instance::SendAll(fd, kestova::instance::kRestoredAnswer);
+    Drop(fd);
+}
+
+void SingleInstance::Drop(int fd) {
+    const auto found = connections_.find(fd);
+    if (found == connections_.end()) return;
+    // Deleted later: this may run inside the notifier's own signal.
+    found->second.Notifier->setEnabled(false);
+    found->second.Notifier->deleteLater();
+    connections_.erase(found);
+    ::close(fd);
 }
 
 void SingleInstance::Ready() {
     if (ready_) return;
     ready_ = true;
-    QList<QPointer<QLocalSocket>> waiting = std::exchange(waiting_, {});
-    waiting.removeIf([](const QPointer<QLocalSocket>& socket) {
-        return !socket || socket->state() != QLocalSocket::ConnectedState;
-    });
-    // Those who gave up meanwhile were told nothing; the others get the
-    // window they asked for.
-    if (waiting.isEmpty()) return;
-    emit RestoreRequested();
-    for (const QPointer<QLocalSocket>& socket : waiting) {
-        if (!socket) continue;
-        socket->write(kAnswer);
-        socket->disconnectFromServer();
+    // Those who gave up meanwhile were dropped when their end closed; the
+    // others get the window they asked for, with the newest token.
+    std::vector<int> asked;
+    QString token;
+    for (const auto& [fd, connection] : connections_) {
+        char byte;
+        if (!connection.Asked || ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0) continue;
+        asked.push_back(fd);
+        if (!connection.Token.isEmpty()) token = connection.Token;
     }
+    if (asked.empty()) return;
+    emit RestoreRequested(token);
+    for (const int fd : asked) Answer(fd);
 }

@@ -3,10 +3,12 @@
 
 #pragma once
 // One running copy per set of files. The first start takes an exclusive
-// flock on the files' folder itself and listens on a local socket in the
+// flock on the files' folder itself and listens on a UNIX socket in the
 // user's runtime folder, named after the files' folder. A later start of the
 // same set finds the folder locked, asks the running copy through the socket
-// to restore its window, and ends: two copies would append every probe twice
+// to restore its window (handing it the activation token the desktop gave
+// the new start, without which a Wayland compositor brings no window
+// forward), and ends: two copies would append every probe twice
 // to the same log and overwrite each other's notes. A copy whose files lie in
 // another folder takes a lock of its own and runs on its own.
 //
@@ -15,14 +17,14 @@
 // process id is recorded (ids are reused, and mean nothing across PID
 // namespaces or users), and no file can be deleted from under a running copy.
 
-#include <QList>
+#include <QByteArray>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <chrono>
+#include <map>
 
-class QLocalServer;
-class QLocalSocket;
+class QSocketNotifier;
+class QTimer;
 
 class SingleInstance : public QObject {
     Q_OBJECT
@@ -38,14 +40,20 @@ public:
         // The folder could not be locked (it cannot be opened, or its file
         // system has no locks): this copy runs without the guard.
         Unguarded,
+        // The running copy answered that it is still starting, and did not
+        // get its window up in the time: a box of its start-up waits for
+        // the user to close it.
+        Waiting,
     };
 
     SingleInstance(QString filesFolder, const QString& runtimeFolder, QObject* parent = nullptr);
     ~SingleInstance() override;
 
     // Takes the lock or hands over to its holder, waiting at most answerTime
-    // for the holder to answer.
-    Outcome Start(std::chrono::milliseconds answerTime = std::chrono::seconds(10));
+    // for the holder to answer. The activation token (empty for none) goes
+    // to the holder with the request.
+    Outcome Start(std::chrono::milliseconds answerTime = std::chrono::seconds(10),
+                  const QString& activationToken = QString());
 
     // The window is up: a request that came before is answered now (those
     // that came during start-up wait, so no start is told "restored" before
@@ -62,24 +70,35 @@ public:
     static QString SocketPath(const QString& runtimeFolder, const QString& filesFolder);
 
 signals:
-    // A later start asked for the window.
-    void RestoreRequested();
+    // A later start asked for the window; its activation token, or empty.
+    void RestoreRequested(const QString& activationToken);
 
 private:
-    enum class Asked { Restored, NoServer, Silent };
     enum class Locked { Taken, Held, Failed };
+    // One later start, connected and heard or still to be heard.
+    struct Connection {
+        QSocketNotifier* Notifier;
+        QTimer* Idle;
+        QByteArray Received;
+        // Heard, and waiting for the window to be up.
+        bool Asked = false;
+        QString Token;
+    };
 
     Locked TryLock();
-    Asked AskHolderToRestore(std::chrono::milliseconds wait);
     void Listen();
-    void Serve(QLocalSocket* socket);
+    void Accept();
+    void Read(int fd);
+    void Answer(int fd);
+    void Drop(int fd);
 
     QString filesFolder_;
     QString socketPath_;
     // The folder's descriptor that holds the lock, open for the process's life.
     int folderLock_ = -1;
-    QLocalServer* server_ = nullptr;
+    int listening_ = -1;
+    QSocketNotifier* listener_ = nullptr;
     bool ready_ = false;
-    QList<QPointer<QLocalSocket>> waiting_;
+    std::map<int, Connection> connections_;
     QString problem_;
 };

@@ -9,6 +9,8 @@
 namespace kestova {
 namespace {
 
+using namespace Qt::StringLiterals;
+
 TEST(CodePage, OfCharacterSetNames) {
     const std::pair<const char*, CodePage> cases[] = {
         {"UTF-8", CodePage::Utf8},          {"utf8", CodePage::Utf8},
@@ -27,7 +29,7 @@ TEST(CodePage, Latin1HoldsEveryByteAndRefusesWhatItCannotHold) {
     EXPECT_EQ(text[0xE9], QChar(0xE9));
     EXPECT_EQ(EncodeCodePage(text, CodePage::Latin1), everyByte);
 
-    for (const QString& unheld : {u"\u20AC"_qs, u"a\U0001F600"_qs}) {
+    for (const QString& unheld : {u"\u20AC"_s, u"a\U0001F600"_s}) {
         try {
             EncodeCodePage(unheld, CodePage::Latin1);
             ADD_FAILURE() << "no error";
@@ -44,7 +46,7 @@ TEST(CodePage, Utf8EscapesInvalidBytes) {
         "b\xC3\xA9",
         5);
     const QString text = DecodeCodePage(bytes, CodePage::Utf8);
-    EXPECT_EQ(text, u"a"_qs + QChar(0xDCE9) + u"b\u00E9"_qs);
+    EXPECT_EQ(text, u"a"_s + QChar(0xDCE9) + u"b\u00E9"_s);
     EXPECT_EQ(EncodeCodePage(text, CodePage::Utf8), bytes);
 }
 

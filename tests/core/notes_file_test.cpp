@@ -16,6 +16,8 @@
 namespace kestova {
 namespace {
 
+using namespace Qt::StringLiterals;
+
 using test::EntriesOf;
 using test::ReadBytes;
 using test::WriteBytes;
@@ -50,33 +52,33 @@ TEST(NotesFile, LoadAndSaveBackByteForByte) {
         {"UTF-8 mark",
          "\xEF\xBB\xBF"
          "a\xC3\xB1o\r\n",
-         u"año\r\n"_qs, TextEncoding::Utf8,
+         u"año\r\n"_s, TextEncoding::Utf8,
          "\xEF\xBB\xBF"
          "a\xC3\xB1o\r\n"},
         {"UTF-16 LE",
          Bytes("\xFF\xFE"
                "a\0\n\0b\0",
                8),
-         u"a\r\nb"_qs, TextEncoding::Utf16LE,
+         u"a\r\nb"_s, TextEncoding::Utf16LE,
          Bytes("\xFF\xFE"
                "a\0\r\0\n\0b\0",
                10)},
-        {"UTF-16 BE", Bytes("\xFE\xFF\0a\0\r\0\n", 8), u"a\r\n"_qs, TextEncoding::Utf16BE,
+        {"UTF-16 BE", Bytes("\xFE\xFF\0a\0\r\0\n", 8), u"a\r\n"_s, TextEncoding::Utf16BE,
          Bytes("\xFE\xFF\0a\0\r\0\n", 8)},
         {"UTF-16 LE, odd last byte",
          Bytes("\xFF\xFE"
                "a\0\r\0\n\0b",
                9),
-         u"a\r\n"_qs + QChar(0xDC62), TextEncoding::Utf16LE,
+         u"a\r\n"_s + QChar(0xDC62), TextEncoding::Utf16LE,
          Bytes("\xFF\xFE"
                "a\0\r\0\n\0b",
                9)},
-        {"no mark", "uno\r\ndos", u"uno\r\ndos"_qs, TextEncoding::SystemDefault, "uno\r\ndos"},
-        {"LF only", "uno\n\ndos\n", u"uno\r\n\r\ndos\r\n"_qs, TextEncoding::SystemDefault,
+        {"no mark", "uno\r\ndos", u"uno\r\ndos"_s, TextEncoding::SystemDefault, "uno\r\ndos"},
+        {"LF only", "uno\n\ndos\n", u"uno\r\n\r\ndos\r\n"_s, TextEncoding::SystemDefault,
          "uno\r\n\r\ndos\r\n"},
-        {"lone CR and mixed", "a\rb\r\nc\n", u"a\r\nb\r\nc\r\n"_qs, TextEncoding::SystemDefault,
+        {"lone CR and mixed", "a\rb\r\nc\n", u"a\r\nb\r\nc\r\n"_s, TextEncoding::SystemDefault,
          "a\r\nb\r\nc\r\n"},
-        {"a NUL ends the text", Bytes("a\r\nb\0c\r\n", 8), u"a\r\nb"_qs, TextEncoding::SystemDefault,
+        {"a NUL ends the text", Bytes("a\r\nb\0c\r\n", 8), u"a\r\nb"_s, TextEncoding::SystemDefault,
          "a\r\nb"},
         {"invalid UTF-8, no mark", "caf\xE9\r\n\xFF", QString(), TextEncoding::SystemDefault,
          "caf\xE9\r\n\xFF"},
@@ -102,7 +104,7 @@ TEST(NotesFile, NoFileOrAFolderLoadsNothingAndSavesInTheDefaultCodePage) {
     QTemporaryDir folder;
     const QString path = folder.filePath("kestova.todo");
     EXPECT_FALSE(LoadNotesFile(path).has_value());
-    SaveNotesFile(path, u"año\r\n"_qs, std::nullopt);
+    SaveNotesFile(path, u"año\r\n"_s, std::nullopt);
     EXPECT_EQ(ReadBytes(path), "a\xC3\xB1o\r\n");
 
     const QString taken = folder.filePath("taken.todo");

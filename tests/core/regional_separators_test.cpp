@@ -8,6 +8,8 @@
 namespace kestova {
 namespace {
 
+using namespace Qt::StringLiterals;
+
 TEST(RegionalSeparators, OneCharacterRule) {
     struct Case {
         std::optional<QString> setting;
@@ -19,7 +21,7 @@ TEST(RegionalSeparators, OneCharacterRule) {
         {QString(), QString()},                       // empty: nothing
         {QStringLiteral(". "), QStringLiteral("/")},  // longer: the fallback
         {std::nullopt, QStringLiteral("/")},          // unreadable: the fallback
-        {u"\U0001F600"_qs, u"\U0001F600"_qs},         // one character, two code units
+        {u"\U0001F600"_s, u"\U0001F600"_s},           // one character, two code units
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.setting.value_or(QStringLiteral("<unreadable>")).toStdString());
@@ -45,7 +47,7 @@ TEST(RegionalSeparators, FromLocales) {
         // gives ":", ar_EG's "d\u200F/M\u200F/yyyy" gives "/", and fr_CA's
         // "HH 'h' mm", with nothing else left, the default.
         {QLocale(QLocale::Korean, QLocale::SouthKorea), {".", ":", "."}},
-        {QLocale(QLocale::Arabic, QLocale::Egypt), {"/", ":", u"\u066B"_qs}},
+        {QLocale(QLocale::Arabic, QLocale::Egypt), {"/", ":", u"\u066B"_s}},
         {QLocale(QLocale::French, QLocale::Canada), {"-", ":", ","}},
     };
     for (const Case& c : cases) {

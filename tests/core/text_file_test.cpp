@@ -24,6 +24,8 @@
 namespace kestova {
 namespace {
 
+using namespace Qt::StringLiterals;
+
 QByteArray Bytes(const char* text, qsizetype size) {
     return QByteArray(text, size);
 }
@@ -47,36 +49,36 @@ TEST(TextFile, DecodesByMarkAndEncodesBackTheSameBytes) {
          Bytes("\xEF\xBB\xBF"
                "a\xC3\xB1o\r\n",
                9),
-         TextEncoding::Utf8, u"año\r\n"_qs},
+         TextEncoding::Utf8, u"año\r\n"_s},
         {"UTF-16 LE",
          Bytes("\xFF\xFE"
                "a\0\xF1\0\r\0\n\0",
                10),
-         TextEncoding::Utf16LE, u"añ\r\n"_qs},
+         TextEncoding::Utf16LE, u"añ\r\n"_s},
         {"UTF-16 BE",
          Bytes("\xFE\xFF"
                "\0a\0\xF1\0\n",
                8),
-         TextEncoding::Utf16BE, u"añ\n"_qs},
+         TextEncoding::Utf16BE, u"añ\n"_s},
         {"UTF-16 LE astral",
          Bytes("\xFF\xFE"
                "\x3D\xD8\x00\xDE",
                6),
-         TextEncoding::Utf16LE, u"\U0001F600"_qs},
-        {"no mark, UTF-8", Bytes("a\xC3\xB1o", 4), TextEncoding::SystemDefault, u"año"_qs},
-        {"no mark, CR only", Bytes("a\rb\r", 4), TextEncoding::SystemDefault, u"a\rb\r"_qs},
+         TextEncoding::Utf16LE, u"\U0001F600"_s},
+        {"no mark, UTF-8", Bytes("a\xC3\xB1o", 4), TextEncoding::SystemDefault, u"año"_s},
+        {"no mark, CR only", Bytes("a\rb\r", 4), TextEncoding::SystemDefault, u"a\rb\r"_s},
         {"no mark, NUL kept", Bytes("a\0b", 3), TextEncoding::SystemDefault,
          QStringView(u"a\0b", 3).toString()},
-        {"mark again inside", Bytes("\xEF\xBB\xBF\xEF\xBB\xBFx", 7), TextEncoding::Utf8, u"\uFEFFx"_qs},
-        {"UTF-16 mark again", Bytes("\xFF\xFE\xFF\xFEx\0", 6), TextEncoding::Utf16LE, u"\uFEFFx"_qs},
+        {"mark again inside", Bytes("\xEF\xBB\xBF\xEF\xBB\xBFx", 7), TextEncoding::Utf8, u"\uFEFFx"_s},
+        {"UTF-16 mark again", Bytes("\xFF\xFE\xFF\xFEx\0", 6), TextEncoding::Utf16LE, u"\uFEFFx"_s},
         // Half a unit at the end stands for its byte and is written back.
         {"UTF-16 LE, odd last byte",
          Bytes("\xFF\xFE"
                "a\0b",
                5),
-         TextEncoding::Utf16LE, u"a"_qs + QChar(0xDC62)},
+         TextEncoding::Utf16LE, u"a"_s + QChar(0xDC62)},
         {"UTF-16 BE, odd last byte", Bytes("\xFE\xFF\0a\xFF", 5), TextEncoding::Utf16BE,
-         u"a"_qs + QChar(0xDCFF)},
+         u"a"_s + QChar(0xDCFF)},
         {"UTF-16 LE, only a mark and a byte", Bytes("\xFF\xFE\0", 3), TextEncoding::Utf16LE,
          QString(QChar(0xDC00))},
     };
@@ -119,7 +121,7 @@ TEST(TextFile, InvalidBytesWithoutMarkRoundTrip) {
         EXPECT_EQ(EncodeText(decoded.Text, decoded.Encoding), bytes);
     }
     // The valid part still reads as text.
-    EXPECT_EQ(DecodeText(Bytes("caf\xE9", 4)).Text.left(3), u"caf"_qs);
+    EXPECT_EQ(DecodeText(Bytes("caf\xE9", 4)).Text.left(3), u"caf"_s);
 }
 
 // A body decoded a piece at a time gives the text of the whole, wherever the

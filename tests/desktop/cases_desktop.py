@@ -10,6 +10,7 @@ A new case of this area goes here: a function case_NAME(suite) marked @case
 it. `--case NAME` runs it alone.
 """
 
+import re
 import time
 
 from harness import Failure, wait_for
@@ -89,6 +90,14 @@ def case_maximise_undone(suite):
     with Session(suite, "maximise") as s:
         s.started()
         s.restore(s.icon_restore)
+        # What the window asks for: the Motif hints' functions and decorations
+        # without maximise. Window managers that honour them (KWin, xfwm4,
+        # mutter on X11) draw no maximise button; openbox reads only whether
+        # to decorate at all, and keeps its button even for a fixed size.
+        hints = suite.desktop.run("xprop", "-id", str(s.window), "_MOTIF_WM_HINTS")
+        fields = [int(value, 16) for value in re.findall(r"0x[0-9a-f]+", hints)]
+        if len(fields) < 3 or fields[0] & 3 != 3 or fields[1] & 0x10 or fields[2] & 0x40:
+            raise Failure(f"the window does not ask for no maximise: {hints.strip()}")
         before = s.window_box()
         suite.desktop.run("wmctrl", "-i", "-r", str(s.window), "-b", "add,maximized_vert,maximized_horz")
         time.sleep(NOTHING_FOLLOWS)

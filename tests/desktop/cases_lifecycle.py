@@ -12,6 +12,7 @@ it. `--case NAME` runs it alone.
 """
 
 import datetime
+import fcntl
 import os
 import re
 import signal
@@ -250,3 +251,168 @@ def case_single_instance(suite):
         time.sleep(1)
         if not again.program.running():
             raise Failure("the start after a killed copy did not keep running")
+
+
+@case(trays=ONCE)
+def case_sigterm_while_the_notes_cannot_be_saved(suite):
+    # Nobody may be there at a signal: the notes go beside the notes file,
+    # standard error says so and the program ends at once, with no box that
+    # would hold it. The next start of the same files tells what happened.
+    def prepare(program):
+        os.symlink(os.path.join(program.folder, "missing", "kestova.todo"), program.notes_path)
+
+    recovered = None
+    with Session(suite, "sigterm-unsaved", prepare) as s:
+        s.started()
+        s.restore(s.icon_restore)
+        s.switch_page("alt+t")
+        s.type_text("sin donde guardar")
+        s.program.process.send_signal(signal.SIGTERM)
+        code = s.program.wait_exit(10)
+        if code != 0:
+            raise Failure(f"the program ended with {code} on SIGTERM")
+        with open(s.program.output, errors="replace") as file:
+            output = file.read()
+        recovered = s.program.notes_path + ".recovered"
+        if f'The notes were saved to "{recovered}" instead' not in output:
+            raise Failure(f"standard error does not say where the notes went: {output.strip()[-400:]}")
+        with open(recovered, "rb") as file:
+            if b"sin donde guardar" not in file.read():
+                raise Failure("the recovered file does not hold the notes typed before SIGTERM")
+    with Session(suite, "sigterm-unsaved") as again:
+        again.started()
+        box = wait_for(again.error_box, "the notice of the last end", timeout=10)
+        if os.path.exists(again.program.notes_path + ".notice"):
+            raise Failure("the notice is left for yet another start")
+        close_error_box(suite, again, box)
+
+
+@case(trays=ONCE)
+def case_every_end_keeps_notes_typed_over_an_unreadable_file(suite):
+    # The notes file is held by another program while the copy starts, so
+    # its load fails: what is typed then goes beside it at "&Close", at
+    # SIGTERM and when the X server goes, never over it.
+    original = b"notas de ayer\r\n"
+
+    def held_notes(s):
+        with open(s.program.notes_path, "wb") as file:
+            file.write(original)
+        holder = os.open(s.program.notes_path, os.O_RDWR)
+        fcntl.flock(holder, fcntl.LOCK_EX)
+        return holder
+
+    def check(s, how):
+        recovered = s.program.notes_path + ".recovered"
+        with open(s.program.notes_path, "rb") as file:
+            if file.read() != original:
+                raise Failure(f"{how}: the notes file that could not be read was written over")
+        if not os.path.exists(recovered):
+            raise Failure(f"{how}: no recovered file beside the notes file")
+        with open(recovered, "rb") as file:
+            if f"escrito tras {how}".encode() not in file.read():
+                raise Failure(f"{how}: the recovered file does not hold what was typed")
+
+    def run(s, how, end):
+        holder = held_notes(s)
+        try:
+            s.program.start()
+            box = wait_for(s.error_box_at_start, "the error box of the failed load", timeout=15)
+            suite.desktop.xdotool("windowactivate", "--sync", box)
+            suite.desktop.xdotool("key", "Return")
+        finally:
+            os.close(holder)
+        s.started()
+        s.restore(s.icon_restore)
+        s.switch_page("alt+t")
+        s.type_text(f"escrito tras {how}")
+        end(s)
+        check(s, how)
+
+    def close(s):
+        s.hide("Esc")
+        s.choose(MENU_TEXTS.index("&Close"))
+        if s.program.wait_exit(15) != 0:
+            raise Failure("close: the program did not end with 0")
+
+    def sigterm(s):
+        s.program.process.send_signal(signal.SIGTERM)
+        if s.program.wait_exit(15) != 0:
+            raise Failure("sigterm: the program did not end with 0")
+
+    for how, end in (("close", close), ("sigterm", sigterm)):
+        with UnstartedSession(suite, f"unreadable-notes-{how}") as s:
+            run(s, how, end)
+
+    suite_desktop = suite.desktop
+    logs = os.path.join(suite.work, "unreadable-notes-desktop")
+    os.makedirs(logs, exist_ok=True)
+    with Desktop("xembed", logs) as own:
+        suite.desktop = own
+        try:
+            def display_lost(s):
+                own.xlib.close()
+                xvfb = next(process for name, process in own.processes if name == "xvfb")
+                xvfb.kill()
+                xvfb.wait()
+                s.program.wait_exit(15)
+
+            with UnstartedSession(suite, "unreadable-notes-display") as s:
+                run(s, "display", display_lost)
+        finally:
+            suite.desktop = suite_desktop
+
+
+@case(trays=ONCE)
+def case_second_start_while_the_start_up_box_is_open(suite):
+    # The running copy shows a box of its start-up (its notes file was held
+    # while it started) and answers no restore until it is closed: a second
+    # start says that the copy waits for that box, not that it does not
+    # answer, and ends with 1. Once the box is closed the copy goes on.
+    with UnstartedSession(suite, "second-start-waits") as s:
+        with open(s.program.notes_path, "wb") as file:
+            file.write(b"notas\r\n")
+        holder = os.open(s.program.notes_path, os.O_RDWR)
+        fcntl.flock(holder, fcntl.LOCK_EX)
+        try:
+            s.program.start()
+            first_box = wait_for(s.error_box_at_start, "the error box of the failed load", timeout=15)
+        finally:
+            os.close(holder)
+        second = Program(suite.desktop, s.program.executable, s.program.folder)
+        second.output = os.path.join(s.program.folder, "second-output.log")
+        second.start()
+        box = wait_for(lambda: next((w.id for w in suite.desktop.windows(pid=second.pid, width=(180, 1 << 16))),
+                                    None), "the second start's box", timeout=20)
+        with open(second.output, errors="replace") as file:
+            said = file.read()
+        if "waits for a box to be closed" not in said:
+            raise Failure(f"the second start does not say that the copy waits for its box: {said.strip()}")
+        suite.desktop.xdotool("windowactivate", "--sync", box)
+        suite.desktop.xdotool("key", "Return")
+        if second.wait_exit(10) != 1:
+            raise Failure(f"the second start ended with {second.process.returncode}, not 1")
+        suite.desktop.xdotool("windowactivate", "--sync", first_box)
+        suite.desktop.xdotool("key", "Return")
+        s.started()
+        if not s.program.running():
+            raise Failure("the running copy ended")
+
+
+class UnstartedSession(Session):
+    """A session whose program the case starts itself, once the files are laid."""
+
+    def __enter__(self):
+        start = self.program.start
+        self.program.start = lambda: self.program
+        try:
+            super().__enter__()
+        finally:
+            self.program.start = start
+        return self
+
+    def error_box_at_start(self):
+        # Before the window exists: the only window of the program named by its title.
+        for box in self.program_windows(width=(180, 1 << 16), height=(60, 1 << 16)):
+            if self.desktop.run("xdotool", "getwindowname", str(box.id), check=False).strip() == "Kestova":
+                return box.id
+        return None

@@ -21,7 +21,7 @@ from harness import Failure, wait_for
 from screen import jpeg_size
 from session import NOTHING_FOLLOWS, make_log_folder
 from suite import WAYLAND, case
-from wayland import WaylandSession
+from wayland import WaylandProgram, WaylandSession
 
 
 def picture_path(program):
@@ -158,3 +158,94 @@ def case_wayland_without_tray_host(suite):
             check_clean_exit(s, b"sin bandeja")
     finally:
         desktop.start_part("waybar")
+
+
+def start_again(s, token=None):
+    """A second start of the same files, with the activation token a launcher
+    would give it; returns it once it has ended with 0."""
+    second = WaylandProgram(s.desktop, s.program.executable, s.program.folder)
+    second.output = os.path.join(s.program.folder, "second-output.log")
+    if token:
+        second.extra_env = {"XDG_ACTIVATION_TOKEN": token}
+    second.start()
+    code = second.wait_exit(15)
+    if code != 0:
+        with open(second.output, errors="replace") as file:
+            raise Failure(f"the second start ended with {code}: {file.read()[-400:]}")
+    return second
+
+
+def activations(s):
+    """The tokens the program has activated a window with (xdg_activation_v1.activate)."""
+    return re.findall(r'-> xdg_activation_v1@\d+\.activate\("([^"]*)"', s.program.requests())
+
+
+@case(trays=WAYLAND)
+def case_wayland_minimised_window_comes_back_on_kwin(suite):
+    # KWin keeps a minimised window (GNOME too), and Wayland has no request
+    # to un-minimise one: only an activation with a token the compositor
+    # issued brings it back. A second start hands the token its launcher
+    # gave it to the running copy. Without a token KWin refuses, as the
+    # last step shows: nothing but a token can be had.
+    from kwin import KWinDesktop
+
+    suite_desktop = suite.desktop
+    logs = os.path.join(suite.work, "kwin-desktop")
+    os.makedirs(logs, exist_ok=True)
+    with KWinDesktop(logs) as kwin:
+        suite.desktop = kwin
+        try:
+            with WaylandSession(suite, "kwin-minimised") as s:
+                # No tray host: the window stays on screen.
+                wait_for(lambda: kwin.window_state() == (False, True), "the window to show, active", timeout=15)
+                kwin.minimise()
+                token = kwin.token()
+                start_again(s, token)
+                wait_for(lambda: kwin.window_state() == (False, True), "the minimised window to come back, active",
+                         timeout=10)
+                if token not in activations(s):
+                    raise Failure(f"the window was not activated with the second start's token {token}")
+                kwin.minimise()
+                start_again(s)
+                time.sleep(NOTHING_FOLLOWS)
+                if kwin.window_state() != (True, False):
+                    raise Failure("KWin brought the window back without a token: the case no longer shows why "
+                                  "the token is needed")
+        finally:
+            suite.desktop = suite_desktop
+
+
+@case(trays=WAYLAND)
+def case_wayland_second_start_hands_its_token(suite):
+    # A compositor brings a window forward (and back from a minimise) only
+    # with an activation token. The one the launcher gave the second start
+    # reaches the running copy, whose restore activates its window with it.
+    with WaylandSession(suite, "wayland-token") as s:
+        s.started()
+        start_again(s, "kestova-test-token-1")
+        s.window_shown()
+        wait_for(lambda: "kestova-test-token-1" in activations(s), "the window to be activated with the token")
+        # The window is up: the next start's token activates it again, and a
+        # token is used once.
+        start_again(s, "kestova-test-token-2")
+        wait_for(lambda: "kestova-test-token-2" in activations(s), "the shown window to be activated again")
+        if activations(s).count("kestova-test-token-1") != 1:
+            raise Failure(f"a token was used more than once: {activations(s)}")
+        s.hide("Esc")
+
+
+@case(trays=WAYLAND)
+def case_wayland_app_id_is_the_desktop_entry(suite):
+    # The compositor finds the icon and the name through the desktop entry
+    # named by the window's app id: "kestova", the package's entry, also for
+    # a copy whose file has another name.
+    def rename(program):
+        renamed = os.path.join(program.folder, "monitor-de-red")
+        os.rename(program.executable, renamed)
+        program.executable = renamed
+
+    with WaylandSession(suite, "wayland-app-id", rename) as s:
+        s.started()
+        app_ids = re.findall(r'-> xdg_toplevel@\d+\.set_app_id\("([^"]*)"\)', s.program.requests())
+        if not app_ids or set(app_ids) != {"kestova"}:
+            raise Failure(f"the window's app id is {app_ids}, not the desktop entry's \"kestova\"")

@@ -31,9 +31,12 @@ from harness import DesktopBase, Failure, Program, Skip, end_with_harness, wait_
 from screen import MenuLayout, find_icon_box
 
 PACKAGES = ["sway", "waybar", "wayvnc", "grim", "qt6-wayland", "dbus", "util-linux", "iproute2", "passwd",
-            "libcap2-bin"]
+            "libcap2-bin",
+            # KWin, which keeps minimised windows (kwin.py), and what its
+            # activation-token client is built with.
+            "kwin-wayland", "libwayland-dev", "wayland-protocols", "libwayland-bin", "gcc", "pkg-config"]
 COMMANDS = ["sway", "swaymsg", "waybar", "wayvnc", "grim", "dbus-daemon", "dbus-send", "setpriv", "unshare",
-            "useradd", "setcap"]
+            "useradd", "setcap", "kwin_wayland", "wayland-scanner", "cc", "pkg-config"]
 QT_WAYLAND_PLUGIN = "/usr/lib/x86_64-linux-gnu/qt6/plugins/platforms/libqwayland-generic.so"
 USER = "kestova-desk"
 
@@ -325,8 +328,9 @@ class WaylandProgram(Program):
                   'exec "$@"')
         argv = self.desktop.as_user([self.executable])
         unshare = ["unshare", "--net"] if os.geteuid() == 0 else ["unshare", "--net", "--map-root-user"]
+        env = dict(self.desktop.env(program=True), **getattr(self, "extra_env", {}))
         self.process = subprocess.Popen(unshare + ["sh", "-c", script, "sh"] + argv, preexec_fn=end_with_harness,
-                                        cwd=self.folder, env=self.desktop.env(program=True),
+                                        cwd=self.folder, env=env,
                                         stdout=open(self.output, "wb"), stderr=subprocess.STDOUT)
         return self
 

@@ -74,7 +74,7 @@ public:
         TForm2& window = Started();
         window.ActionRestaurar->trigger();
         Settle();
-        QApplication::setActiveWindow(&window);
+        window.activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
         return window;
     }

@@ -117,7 +117,7 @@ TEST_F(Form2LifecycleTest, EveryCloseRequestAndEscOnlyHide) {
     // Esc typed in the notes field hides; the text stays, unsaved.
     form.ActionRestaurar->trigger();
     Settle();
-    QApplication::setActiveWindow(&form);
+    form.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
     form.PageControl1->SetActivePageIndex(2);
     form.mmTODO->setFocus();
@@ -131,7 +131,7 @@ TEST_F(Form2LifecycleTest, EveryCloseRequestAndEscOnlyHide) {
     // And from a text field of the configuration page.
     form.ActionRestaurar->trigger();
     Settle();
-    QApplication::setActiveWindow(&form);
+    form.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
     form.PageControl1->SetActivePageIndex(1);
     form.edtHost->setFocus();
@@ -150,6 +150,52 @@ TEST_F(Form2LifecycleTest, AWindowMinimisedIntoTheTrayComesBackMinimised) {
     EXPECT_TRUE(form.isVisible());
     EXPECT_TRUE(form.windowState() & Qt::WindowMinimized);
     EXPECT_FALSE(form.TrayIcon1->Visible());
+}
+
+// What the environment held as the window changed: Qt's Wayland platform
+// takes the activation token from there when it shows or activates it.
+class TokenSeen : public QObject {
+public:
+    bool eventFilter(QObject* /*watched*/, QEvent* event) override {
+        if (event->type() == QEvent::Show || event->type() == QEvent::WindowStateChange)
+            seen << QString::fromUtf8(qgetenv("XDG_ACTIVATION_TOKEN"));
+        return false;
+    }
+    QStringList seen;
+};
+
+TEST_F(Form2LifecycleTest, AnotherStartsActivationTokenIsThereWhileTheWindowComesBack) {
+    qunsetenv("XDG_ACTIVATION_TOKEN");
+    TForm2& form = Started();
+    TokenSeen token;
+    form.installEventFilter(&token);
+    // From the tray.
+    form.RestoreForAnotherStart(QStringLiteral("token-1"));
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_FALSE(form.TrayIcon1->Visible());
+    EXPECT_EQ(token.seen, QStringList{QStringLiteral("token-1")});
+    // A token is good once: none is left for a later activation.
+    EXPECT_FALSE(qEnvironmentVariableIsSet("XDG_ACTIVATION_TOKEN"));
+
+    // Minimised on screen (where no tray is there): it comes up with it.
+    SetTrayAvailable(false);
+    form.showMinimized();
+    Settle();
+    token.seen.clear();
+    form.RestoreForAnotherStart(QStringLiteral("token-2"));
+    EXPECT_FALSE(form.windowState() & Qt::WindowMinimized);
+    ASSERT_FALSE(token.seen.isEmpty());
+    EXPECT_EQ(token.seen.last(), QStringLiteral("token-2"));
+    EXPECT_FALSE(qEnvironmentVariableIsSet("XDG_ACTIVATION_TOKEN"));
+
+    // Without a token nothing is put there.
+    token.seen.clear();
+    form.showMinimized();
+    Settle();
+    form.RestoreForAnotherStart(QString());
+    EXPECT_FALSE(form.windowState() & Qt::WindowMinimized);
+    EXPECT_FALSE(qEnvironmentVariableIsSet("XDG_ACTIVATION_TOKEN"));
+    form.removeEventFilter(&token);
 }
 
 TEST_F(Form2LifecycleTest, AFailingExportStopsTheExitWithTheTimerStoppedUntilTheNextShowing) {

@@ -26,6 +26,7 @@ namespace {
 struct ChildOutcome {
     int endsRun = 0;
     std::string errorBoxes;
+    std::string standardError;
     bool exitedNormally = false;
     int exitCode = -1;
 };
@@ -41,13 +42,17 @@ enum class OnEnd { Succeeds, Throws, ThrowsAndTheBoxStaysOpen };
 ChildOutcome RunChild(std::initializer_list<int> toSend, OnEnd how = OnEnd::Succeeds,
                       std::initializer_list<int> afterTheBox = {}) {
     const bool onEndThrows = how != OnEnd::Succeeds;
-    int ready[2], ends[2], boxes[2];
-    if (pipe(ready) != 0 || pipe(ends) != 0 || pipe(boxes) != 0) ADD_FAILURE() << "no pipe";
+    int ready[2], ends[2], boxes[2], errors[2];
+    if (pipe(ready) != 0 || pipe(ends) != 0 || pipe(boxes) != 0 || pipe(errors) != 0)
+        ADD_FAILURE() << "no pipe";
+    std::fflush(nullptr);
     const pid_t child = fork();
     if (child == 0) {
         close(ready[0]);
         close(ends[0]);
         close(boxes[0]);
+        close(errors[0]);
+        dup2(errors[1], STDERR_FILENO);
         kestova::SetErrorBoxPresenter([&](const QString& text) {
             const QByteArray bytes = text.toUtf8() + '\n';
             [[maybe_unused]] auto written = write(boxes[1], bytes.constData(), bytes.size());
@@ -69,6 +74,7 @@ ChildOutcome RunChild(std::initializer_list<int> toSend, OnEnd how = OnEnd::Succ
     close(ready[1]);
     close(ends[1]);
     close(boxes[1]);
+    close(errors[1]);
     ChildOutcome outcome;
     pollfd readyPoll{ready[0], POLLIN, 0};
     if (poll(&readyPoll, 1, 10000) == 1) {
@@ -84,14 +90,25 @@ ChildOutcome RunChild(std::initializer_list<int> toSend, OnEnd how = OnEnd::Succ
         ADD_FAILURE() << "the child's event loop did not start";
         kill(child, SIGKILL);
     }
+    // A child that does not end by itself is held by something: it fails
+    // the case instead of holding the suite.
     int status = 0;
-    waitpid(child, &status, 0);
+    for (int waited = 0; waitpid(child, &status, WNOHANG) == 0; ++waited) {
+        if (waited == 1000) {
+            ADD_FAILURE() << "the child did not end within 10 s";
+            kill(child, SIGKILL);
+        }
+        usleep(10000);
+    }
     char bytes[8];
     for (ssize_t got; (got = read(ends[0], bytes, sizeof bytes)) > 0;) outcome.endsRun += int(got);
     for (ssize_t got; (got = read(boxes[0], bytes, sizeof bytes)) > 0;) outcome.errorBoxes.append(bytes, got);
+    for (ssize_t got; (got = read(errors[0], bytes, sizeof bytes)) > 0;)
+        outcome.standardError.append(bytes, got);
     close(ready[0]);
     close(ends[0]);
     close(boxes[0]);
+    close(errors[0]);
     outcome.exitedNormally = WIFEXITED(status);
     outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
     return outcome;
@@ -112,22 +129,19 @@ TEST(SessionEndWatcherTest, SignalsInQuickSuccessionStillRunOnEndOnce) {
     EXPECT_EQ(outcome.endsRun, 1);
 }
 
-// The failure shows in the error box, as any other does, and the process
-// still ends with 0 once the box is closed.
-TEST(SessionEndWatcherTest, AFailingOnEndShowsTheErrorBoxAndStillEndsWithZero) {
-    const ChildOutcome outcome = RunChild({SIGTERM}, OnEnd::Throws);
-    EXPECT_EQ(outcome.exitCode, 0);
-    EXPECT_EQ(outcome.endsRun, 1);
-    EXPECT_EQ(outcome.errorBoxes, "Stream write error.\n");
-}
-
-// A box nobody closes does not hold the process: the next signal ends it.
-TEST(SessionEndWatcherTest, ASecondSignalEndsTheProcessWhileTheErrorBoxIsOpen) {
-    const ChildOutcome outcome = RunChild({SIGTERM}, OnEnd::ThrowsAndTheBoxStaysOpen, {SIGTERM});
-    EXPECT_TRUE(outcome.exitedNormally);
-    EXPECT_EQ(outcome.exitCode, 0);
-    EXPECT_EQ(outcome.endsRun, 1);
-    EXPECT_EQ(outcome.errorBoxes, "Stream write error.\n");
+// Nobody may be there at a signal: a failure opens no box that would hold
+// the process until somebody closes it. It goes to standard error, and the
+// process ends at once with 0.
+TEST(SessionEndWatcherTest, AFailingOnEndOpensNoBoxAndEndsAtOnceWithZero) {
+    for (int signal : {SIGTERM, SIGHUP}) {
+        const ChildOutcome outcome = RunChild({signal}, OnEnd::ThrowsAndTheBoxStaysOpen);
+        EXPECT_TRUE(outcome.exitedNormally) << strsignal(signal);
+        EXPECT_EQ(outcome.exitCode, 0) << strsignal(signal);
+        EXPECT_EQ(outcome.endsRun, 1) << strsignal(signal);
+        EXPECT_EQ(outcome.errorBoxes, "") << strsignal(signal);
+        EXPECT_NE(outcome.standardError.find("kestova: Stream write error\n"), std::string::npos)
+            << outcome.standardError;
+    }
 }
 
 // The end of the desktop session reaches the program as a quit of the

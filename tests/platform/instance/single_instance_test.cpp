@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #include "platform/instance/single_instance.h"
+
+#include "platform/instance/hand_over_socket.h"
 #include "tests/support/mounts.h"
 
 #include <gtest/gtest.h>
@@ -42,10 +44,11 @@ protected:
 
     // Another copy on the folder; returns once it has printed its outcome,
     // serving this process's socket meanwhile.
-    QProcess& StartOther(const QString& folder, int answerTimeMs = 5000) {
+    QProcess& StartOther(const QString& folder, int answerTimeMs = 5000, const QString& token = QString()) {
         others.push_back(std::make_unique<QProcess>());
         QProcess& process = *others.back();
-        process.start(KESTOVA_INSTANCE_HOLDER, {folder, runtime.path(), QString::number(answerTimeMs)});
+        process.start(KESTOVA_INSTANCE_HOLDER,
+                      {folder, runtime.path(), QString::number(answerTimeMs), token});
         EXPECT_TRUE(process.waitForStarted());
         while (!process.canReadLine() && process.state() == QProcess::Running) {
             QCoreApplication::processEvents();
@@ -143,6 +146,63 @@ TEST_F(SingleInstanceTest, EmptyingTheFolderDoesNotLetASecondCopyIn) {
     EXPECT_EQ(second.Start(5s), Outcome::HandedOver) << second.Problem().toStdString();
 }
 
+// The token the desktop gave the second start is what the running copy gets
+// to bring its window forward; one that cannot travel on the line as it is
+// stays behind, and the restore comes all the same.
+TEST_F(SingleInstanceTest, TheSecondStartsActivationTokenReachesTheRunningCopy) {
+    SingleInstance first(files.path(), runtime.path());
+    QStringList tokens;
+    QObject::connect(&first, &SingleInstance::RestoreRequested,
+                     [&tokens](const QString& token) { tokens << token; });
+    ASSERT_EQ(first.Start(), Outcome::First);
+    first.Ready();
+    for (const QString& token :
+         {QStringLiteral("kwin-1234_TIME9876"), QString(), QStringLiteral("dos partes")}) {
+        QProcess& second = StartOther(files.path(), 5000, token);
+        EXPECT_EQ(OutcomeOf(second), "handed-over") << token.toStdString();
+        EXPECT_EQ(ExitCodeOf(second), 0) << token.toStdString();
+    }
+    EXPECT_EQ(tokens, QStringList({QStringLiteral("kwin-1234_TIME9876"), QString(), QString()}));
+    // Only this user reaches the socket.
+    struct stat status;
+    ASSERT_EQ(::stat(QFile::encodeName(SingleInstance::SocketPath(runtime.path(), files.path())).constData(),
+                     &status),
+              0);
+    EXPECT_EQ(status.st_mode & 0777, 0600u);
+}
+
+TEST(HandOverLineTest, OnlyARestoreRequestWithAtMostOneWordOfVisibleAsciiIsHeard) {
+    using kestova::instance::ParseRestoreRequest;
+    using kestova::instance::RestoreRequest;
+    EXPECT_EQ(RestoreRequest(QString()), "restore\n");
+    EXPECT_EQ(RestoreRequest(QStringLiteral("abc")), "restore abc\n");
+    EXPECT_EQ(RestoreRequest(QStringLiteral("a\nrestored")), "restore\n");
+    EXPECT_EQ(RestoreRequest(QStringLiteral("ñ")), "restore\n");
+    EXPECT_EQ(RestoreRequest(QString(2000, u'x')), "restore\n");
+    EXPECT_EQ(ParseRestoreRequest("restore"), QString());
+    EXPECT_EQ(ParseRestoreRequest("restore abc"), QStringLiteral("abc"));
+    EXPECT_EQ(ParseRestoreRequest("restore "), std::nullopt);
+    EXPECT_EQ(ParseRestoreRequest("restore a b"), std::nullopt);
+    EXPECT_EQ(ParseRestoreRequest("restored"), std::nullopt);
+    EXPECT_EQ(ParseRestoreRequest("quit"), std::nullopt);
+}
+
+// A running copy held at its start-up (a box of its start waits to be
+// closed) says so, and the second start tells that apart from a copy that
+// does not answer at all.
+TEST_F(SingleInstanceTest, ACopyStillStartingSaysItWaits) {
+    SingleInstance first(files.path(), runtime.path());
+    int restores = 0;
+    QObject::connect(&first, &SingleInstance::RestoreRequested, [&restores] { ++restores; });
+    ASSERT_EQ(first.Start(), Outcome::First);
+    QProcess& second = StartOther(files.path(), 500);
+    EXPECT_EQ(OutcomeOf(second), "waiting");
+    EXPECT_EQ(ExitCodeOf(second), 1);
+    // The start that gave up is owed nothing once the window is up.
+    first.Ready();
+    EXPECT_EQ(restores, 0);
+}
+
 // A request that comes while the first copy is still starting gets its answer
 // only once the window is up, and brings that window back.
 TEST_F(SingleInstanceTest, ARequestDuringStartUpIsAnsweredOnceTheWindowIsReady) {
@@ -150,8 +210,12 @@ TEST_F(SingleInstanceTest, ARequestDuringStartUpIsAnsweredOnceTheWindowIsReady) 
     int restores = 0;
     QObject::connect(&first, &SingleInstance::RestoreRequested, [&restores] { ++restores; });
     ASSERT_EQ(first.Start(), Outcome::First);
+    QString token = QStringLiteral("none");
+    QObject::connect(&first, &SingleInstance::RestoreRequested,
+                     [&token](const QString& given) { token = given; });
     QProcess second;
-    second.start(KESTOVA_INSTANCE_HOLDER, {files.path(), runtime.path(), QStringLiteral("10000")});
+    second.start(KESTOVA_INSTANCE_HOLDER, {files.path(), runtime.path(), QStringLiteral("10000"),
+                                           QStringLiteral("token-of-the-start")});
     ASSERT_TRUE(second.waitForStarted());
     const QDeadlineTimer startingUp(1500);
     while (!startingUp.hasExpired() && second.state() == QProcess::Running) {
@@ -163,6 +227,7 @@ TEST_F(SingleInstanceTest, ARequestDuringStartUpIsAnsweredOnceTheWindowIsReady) 
 
     first.Ready();
     EXPECT_EQ(restores, 1);
+    EXPECT_EQ(token, QStringLiteral("token-of-the-start"));
     EXPECT_EQ(ExitCodeOf(second), 0);
     EXPECT_EQ(OutcomeOf(second), "handed-over");
     EXPECT_EQ(restores, 1);

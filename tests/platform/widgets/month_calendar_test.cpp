@@ -26,8 +26,8 @@ protected:
         calendar_->OnClick = [this] { clicks_.push_back(calendar_->Date()); };
         calendar_->resize(320, 220);
         calendar_->show();
-        QApplication::setActiveWindow(calendar_.get());
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(calendar_.get()));
+        calendar_->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(calendar_.get()));
         view_ = calendar_->findChild<QAbstractItemView*>("qt_calendar_calendarview");
         ASSERT_NE(view_, nullptr);
     }
@@ -227,7 +227,7 @@ TEST(MonthCalendarKeysTest, TypedCharactersGoOnToTheParents) {
     calendar->resize(320, 220);
     parent.resize(340, 240);
     parent.show();
-    QApplication::setActiveWindow(&parent);
+    parent.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&parent));
     QWidget* grid = calendar->DayGrid();
     ASSERT_NE(grid, nullptr);

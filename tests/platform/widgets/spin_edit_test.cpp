@@ -31,7 +31,7 @@ protected:
         spin_->SetValue(60);
         spin_->OnChange = [this] { ++changes_; };
         window_->show();
-        QApplication::setActiveWindow(window_.get());
+        window_->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
         Focus();
     }
@@ -211,7 +211,7 @@ TEST(SpinEdit, RangeAppliesToLeavingAndDefault) {
     EXPECT_EQ(retries->Value(), 1);
     retries->SetText("40");
     window.show();
-    QApplication::setActiveWindow(&window);
+    window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     retries->setFocus();
     ASSERT_TRUE(QTest::qWaitFor([&] { return retries->hasFocus(); }));
