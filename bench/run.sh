@@ -228,7 +228,9 @@ if [[ -x $tools/kestova_tray_host ]]; then
       set -e
       tools=$1 work=$2 idle=$3 cycle_seconds=$4 scripts=$5
       ip link set lo up
-      first=$((90 + RANDOM % 8))
+      # Two free displays side by side (other runs may hold some).
+      first=$((90 + RANDOM % 100))
+      while [[ -e /tmp/.X$first-lock || -e /tmp/.X$((first + 1))-lock ]]; do first=$((first + 2)); done
       pids=()
       trap "kill \${pids[*]} 2>/dev/null" EXIT
       for display in :$first :$((first + 1)); do
