@@ -85,7 +85,7 @@ std::optional<ReplyVerdict> ReadPackets(const IcmpSocket& socket, const EchoIden
     const bool withIpHeader = socket.Kind() == IcmpSocketKind::Raw && socket.Family() == AF_INET;
     uint8_t buffer[kPacketPrefix];
     for (;;) {
-        sockaddr_storage from;
+        sockaddr_storage from{};
         socklen_t fromLength = sizeof from;
         const ssize_t length = ::recvfrom(socket.Descriptor(), buffer, sizeof buffer, MSG_DONTWAIT,
                                           reinterpret_cast<sockaddr*>(&from), &fromLength);
