@@ -213,8 +213,8 @@ fi
 #   the program and then the one-label Qt program with a tray icon;
 # - the processor time per probe cycle at 1 s over $cycle_seconds s, host
 #   127.0.0.1, set through the window as a user sets it, beside the bare
-#   cycle (one echo, one append with its flush) running meanwhile, each
-#   per minute for the range;
+#   cycle (one echo, one append with its flush) running meanwhile: the
+#   median of the minutes, and their range;
 # - the program idle in the tray at its 60 s interval over $idle s, at the
 #   same time on a second display.
 if [[ -x $tools/kestova_tray_host ]]; then
@@ -286,15 +286,18 @@ DRIVE
   cycle=$work/cycle
   if [[ -s $cycle/out && -s $cycle/lines-before ]]; then
     cycles=$(($(cat "$cycle"/LOG/*.log | wc -l) - $(cat "$cycle/lines-before")))
-    ours_ms=$(awk -v t="$(field cpu_ms <"$cycle/out")" -v n="$cycles" 'BEGIN { if (n > 0) printf "%.4f", t / n }')
-    # Per minute from the samples: scheduled ms over the lines of that minute.
-    ours_minutes=$(awk 'NR > 1 && $2 > lines { printf "%.4f\n", ($1 - ns) / 1e6 / ($2 - lines) } { ns = $1; lines = $2 }' \
-      "$cycle/samples" | spread | cut -d" " -f2-)
-    floor_ms=$(field ms_per_cycle <"$cycle/bare" | awk '{ s += $1; n++ } END { if (n) printf "%.4f", s / n }')
+    # Per minute from the samples: scheduled ms over the lines of that
+    # minute. A thread that ends takes its time out of the sum over the
+    # live ones: such a minute says nothing and is left out.
+    awk 'NR > 1 && $2 > lines && $1 >= ns { printf "%.4f\n", ($1 - ns) / 1e6 / ($2 - lines) } { ns = $1; lines = $2 }' \
+      "$cycle/samples" >"$cycle/minutes"
+    ours_ms=$(spread <"$cycle/minutes" | cut -d" " -f1)
+    ours_minutes=$(spread <"$cycle/minutes" | cut -d" " -f2-)
+    floor_ms=$(field ms_per_cycle <"$cycle/bare" | spread | cut -d" " -f1)
     floor_minutes=$(field ms_per_cycle <"$cycle/bare" | spread | cut -d" " -f2-)
     printf '%-46s %22s %22s %22s %s\n' "CPU per probe cycle at 1 s (ms), vs bare cycle" \
       "$(with_range "$ours_ms" $ours_minutes)" "$(with_range "$floor_ms" $floor_minutes)" \
-      "$(ratio "$ours_ms" "$floor_ms")" "ours < 0.2 ms ($cycles cycles, $cycle_seconds s, all threads)"
+      "$(ratio "$ours_ms" "$floor_ms")" "ours < 0.2 ms ($cycles cycles, $cycle_seconds s, all threads; median of the minutes)"
   else
     echo "CPU per probe cycle: no measurement (the drive of the window failed)"
   fi
