@@ -10,7 +10,9 @@
 // the process.
 
 #include "core/clock.h"
+#include "core/file_descriptor.h"
 #include "core/files_location.h"
+#include "core/folder_place.h"
 #include "platform/instance/single_instance.h"
 #include "platform/style/style_manager.h"
 #include "platform/wbem/icmp_socket_pool.h"
@@ -68,9 +70,17 @@ int main(int argc, char** argv) {
     // The data folder may not exist yet, and the lock is taken on it. A
     // folder that cannot be made shows up as the failure of the first write.
     if (files.InDataFolder) QDir().mkpath(files.Folder);
+    // The folder is held open for the life of the process: the lock is on
+    // it, and LOG and the notes are opened relative to it, so that a rename
+    // of the folder cannot send a write elsewhere. Renamed while the program
+    // runs, it is written under its new name; deleted, nothing is made
+    // under its old name (which a second copy may lock for files of its
+    // own). One that cannot be opened is tried by its path, unguarded.
+    const kestova::FileDescriptor folder(kestova::OpenHeldFolder(files.Folder));
 
     // A second start of the same files brings the running copy's window up.
     SingleInstance instance(files.Folder, QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation));
+    if (folder.IsOpen()) instance.UseFolder(folder.Get());
     const SingleInstance::Outcome outcome = instance.Start(std::chrono::seconds(10), activationToken);
     if (!instance.Problem().isEmpty()) std::fprintf(stderr, "kestova: %s\n", qPrintable(instance.Problem()));
     if (outcome == SingleInstance::Outcome::HandedOver) return 0;
@@ -102,7 +112,8 @@ int main(int argc, char** argv) {
     QApplication::setApplicationDisplayName(QStringLiteral("Kestova"));
 
     const kestova::SystemClock clock;
-    TForm2 form(TForm2::Environment{files.NamingPath, &clock, kestova::LocalWbemLocator(sockets)});
+    TForm2 form(
+        TForm2::Environment{files.NamingPath, &clock, kestova::LocalWbemLocator(sockets), folder.Get()});
     // Hiding the window to the tray must never end the program.
     QApplication::setQuitOnLastWindowClosed(false);
 

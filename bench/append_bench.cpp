@@ -10,13 +10,15 @@
 // file with LF breaks forces the whole rewrite. The
 // counters, per append, from /proc/self/io: written_bytes is what the append
 // handed to write() (wchar), disk_bytes what it sent towards the disk
-// (write_bytes, which the kernel counts in whole 4 KiB pages).
+// (write_bytes, which the kernel counts in whole 4 KiB pages). The appends
+// open the log relative to the files' folder held open, as the program
+// does. The pair "InMemory" runs on /dev/shm (a tmpfs), where the flush
+// costs nothing and the append's own work shows.
 //
 // The pairs (AppendBesideBare/disk and /tmpfs) time our append and the bare
 // one in turns, round by round, so that a flush that swings between 0.15 and
 // 4 ms within minutes falls on both alike: the time is ours, bare_us the
-// bare append's in the same rounds, ratio the one over the other. On tmpfs
-// the flush costs nothing and what is left is each append's own work.
+// bare append's in the same rounds, ratio the one over the other.
 
 #include "core/day_log.h"
 
@@ -68,10 +70,14 @@ void WriteFile(const QString& path, const QByteArray& bytes) {
 
 enum class Start { Known, Unknown, ForcesRewrite };
 
+// Beside the build, on the machine's disk (not a tmpfs), so that the flush
+// reaches a device; or in memory.
+QString BenchFolderIn(bool inMemory) {
+    return (inMemory ? QStringLiteral("/dev/shm") : QDir::currentPath()) + "/append-bench-XXXXXX";
+}
+
 void Append(benchmark::State& state, Start start) {
-    // Beside the build, on the machine's disk (not a tmpfs), so that the flush
-    // reaches a device.
-    QTemporaryDir folder(QDir::currentPath() + "/append-bench-XXXXXX");
+    QTemporaryDir folder(BenchFolderIn(false));
     QDir(folder.path()).mkdir("LOG");
     const QString path = folder.path() + "/LOG/20131014.log";
     const bool forceRewrite = start == Start::ForcesRewrite;
@@ -82,6 +88,9 @@ void Append(benchmark::State& state, Start start) {
     kestova::DayLogContext context;
     context.ExecutableFolder = folder.path();
     context.Clock = &clock;
+    const int held = ::open(QFile::encodeName(folder.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (held < 0) qFatal("cannot open %s", qPrintable(folder.path()));
+    context.Folder = held;
     kestova::LastAppend last;
     if (start == Start::Known) context.Last = &last;
     QString dirName = kestova::LogFolderOf(folder.path());
@@ -106,6 +115,7 @@ void Append(benchmark::State& state, Start start) {
         benchmark::Counter(static_cast<double>(writtenBytes), benchmark::Counter::kAvgIterations);
     state.counters["disk_bytes"] =
         benchmark::Counter(static_cast<double>(diskBytes), benchmark::Counter::kAvgIterations);
+    ::close(held);
 }
 
 void CleanFile(benchmark::State& state) {
@@ -117,11 +127,32 @@ void CleanFileNotYetKnown(benchmark::State& state) {
 void FileThatForcesRewrite(benchmark::State& state) {
     Append(state, Start::ForcesRewrite);
 }
+// Without the counters, whose pauses would cost more than the append on a
+// tmpfs: timed as the bare loop is.
+void CleanFileInMemory(benchmark::State& state) {
+    QTemporaryDir folder(BenchFolderIn(true));
+    QDir(folder.path()).mkdir("LOG");
+    WriteFile(folder.path() + "/LOG/20131014.log", DayOfLines(static_cast<int>(state.range(0)), "\r\n"));
+    FixedClock clock;
+    kestova::LastAppend last;
+    kestova::DayLogContext context;
+    context.ExecutableFolder = folder.path();
+    context.Clock = &clock;
+    context.Last = &last;
+    const int held = ::open(QFile::encodeName(folder.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (held < 0) qFatal("cannot open %s", qPrintable(folder.path()));
+    context.Folder = held;
+    QString dirName = kestova::LogFolderOf(folder.path());
+    QString fName;
+    kestova::AppendLogEntry(context, 15, dirName, fName);
+    for (auto _ : state) kestova::AppendLogEntry(context, 15, dirName, fName);
+    ::close(held);
+}
 
 // The physical limit of an append: the line's bytes written to the end of
 // the same file and flushed, nothing else.
-void BareAppend(benchmark::State& state) {
-    QTemporaryDir folder(QDir::currentPath() + "/append-bench-XXXXXX");
+void BareAppendIn(benchmark::State& state, bool inMemory) {
+    QTemporaryDir folder(BenchFolderIn(inMemory));
     const QString path = folder.path() + "/20131014.log";
     WriteFile(path, DayOfLines(static_cast<int>(state.range(0)), "\r\n"));
     const QByteArray native = QFile::encodeName(path);
@@ -133,6 +164,12 @@ void BareAppend(benchmark::State& state) {
             qFatal("bare append failed");
         ::close(file);
     }
+}
+void BareAppend(benchmark::State& state) {
+    BareAppendIn(state, false);
+}
+void BareAppendInMemory(benchmark::State& state) {
+    BareAppendIn(state, true);
 }
 
 // One append of the line to the file and its flush, nothing else.
@@ -163,6 +200,10 @@ void AppendBesideBare(benchmark::State& state, const QString& base) {
     kestova::DayLogContext context;
     context.ExecutableFolder = folder.path();
     context.Clock = &clock;
+    // The files' folder held open, as the program holds it.
+    const int held = ::open(QFile::encodeName(folder.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (held < 0) qFatal("cannot open %s", qPrintable(folder.path()));
+    context.Folder = held;
     kestova::LastAppend last;
     context.Last = &last;
     QString dirName = kestova::LogFolderOf(folder.path());
@@ -198,6 +239,7 @@ void AppendBesideBare(benchmark::State& state, const QString& base) {
     }
     state.counters["bare_us"] = benchmark::Counter(bareSeconds * 1e6, benchmark::Counter::kAvgIterations);
     state.counters["ratio"] = bareSeconds > 0 ? oursSeconds / bareSeconds : 0;
+    ::close(held);
 }
 
 // Beside the build, on the machine's disk, where the flush reaches a device.
@@ -243,6 +285,19 @@ BENCHMARK(BareAppend)
     ->Repetitions(5)
     ->DisplayAggregatesOnly(true);
 BENCHMARK(FileThatForcesRewrite)
+    ->Arg(1440)
+    ->Arg(86400)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->DisplayAggregatesOnly(true);
+
+BENCHMARK(CleanFileInMemory)
+    ->Arg(1440)
+    ->Arg(86400)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->DisplayAggregatesOnly(true);
+BENCHMARK(BareAppendInMemory)
     ->Arg(1440)
     ->Arg(86400)
     ->Unit(benchmark::kMicrosecond)

@@ -55,6 +55,9 @@ struct DayLogContext {
     // Kept by the caller between appends; none means every append checks
     // the whole file.
     LastAppend* Last = nullptr;
+    // The files' folder held open, which LOG lies in (ExecutableFolder names
+    // it), or -1: then the log is found by its path at every append.
+    int Folder = -1;
 };
 
 // Tries once to append one line for the current local time to today's log
@@ -73,5 +76,10 @@ AppendOutcome AppendLogEntry(const DayLogContext& context, int32_t responseTime,
 // does.
 AppendOutcome AppendLogLine(const QString& path, const QString& line, WhenLocked whenLocked,
                             LastAppend* last);
+
+// The same for a name relative to a place (the held folder); with
+// `makeFolder` a missing log folder is made in it.
+AppendOutcome AppendLogLine(const FolderPlace& place, const QByteArray& name, const QString& line,
+                            WhenLocked whenLocked, LastAppend* last, bool makeFolder = false);
 
 }  // namespace kestova

@@ -7,11 +7,13 @@
 #include "core/control_trim.h"
 #include "core/day_log.h"
 #include "core/errors.h"
+#include "core/folder_place.h"
 #include "core/line_split.h"
+#include "core/posix_io.h"
 #include "core/text_file.h"
 #include "core/timer_switch.h"
 
-#include <QFileInfo>
+#include <sys/stat.h>
 #include <algorithm>
 #include <charconv>
 #include <cstring>
@@ -316,15 +318,18 @@ void AddDayPoints(QStringView text, const QString& decimalSeparator, DaySeriesSi
 }
 
 void LoadDayChart(const QString& executableFolder, const QDateTime& date, const QString& decimalSeparator,
-                  QString& dirName, TimerSwitch& timer, DaySeriesSink& series) {
+                  QString& dirName, TimerSwitch& timer, DaySeriesSink& series, int folder) {
     const QString path = GetLogFileName(executableFolder, date, dirName);
     timer.SetEnabled(false);
     try {
         series.Clear();
+        const FolderPlace place = folder < 0 ? FolderPlace{} : FolderPlace{folder, executableFolder};
+        const QByteArray name =
+            folder < 0 ? NativePath(FullPath(path)) : "LOG/" + NativePath(DayStamp(date.date())) + ".log";
         // A folder of that name is no log file either.
-        const QFileInfo file(path);
-        if (file.exists() && !file.isDir()) {
-            TextFileReader reader(path);
+        struct stat status {};
+        if (::fstatat(place.Descriptor, name.constData(), &status, 0) == 0 && !S_ISDIR(status.st_mode)) {
+            TextFileReader reader(place, name);
             AddLogPoints(reader, decimalSeparator, series);
         }
     } catch (...) {

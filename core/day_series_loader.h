@@ -18,8 +18,10 @@ namespace kestova {
 // the timer again in every outcome. A missing or empty file gives no points.
 // Throws EFOpenError, or EConvertError for the first line whose value text is
 // no decimal number (the points before it stay).
+// With a held folder (`folder`, which executableFolder names), the day's log
+// is opened relative to it; with -1 by its path.
 void LoadDayChart(const QString& executableFolder, const QDateTime& date, const QString& decimalSeparator,
-                  QString& dirName, TimerSwitch& timer, DaySeriesSink& series);
+                  QString& dirName, TimerSwitch& timer, DaySeriesSink& series, int folder = -1);
 
 // Adds the points of a day's text as LoadDayChart does once the file is read
 // and decoded, without touching the timer or emptying the series first.

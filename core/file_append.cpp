@@ -8,9 +8,13 @@
 #include "core/posix_io.h"
 
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+#include <QFile>
+#include <atomic>
 #include <cerrno>
 
 namespace kestova {
@@ -31,14 +35,34 @@ bool SameTime(const struct timespec& a, const struct timespec& b) {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
+// The folder part of a path in a place: "." for a name right in it.
+QByteArray FolderOf(const QByteArray& path) {
+    const qsizetype slash = path.lastIndexOf('/');
+    return slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : path.left(slash);
+}
+
 // Makes a new file's name durable. Its failure is not reported: the line is
 // in the file already and every reader sees it (the replace of a file
 // treats the sync of its folder the same way).
-void SyncFolderOf(const QByteArray& path) {
-    const qsizetype slash = path.lastIndexOf('/');
-    const QByteArray name = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : path.left(slash);
-    const FileDescriptor folder(::open(name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+void SyncFolderOf(int base, const QByteArray& path) {
+    const FileDescriptor folder(
+        ::openat(base, FolderOf(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.IsOpen()) ::fsync(folder.Get());
+}
+
+// Kernels before 5.6 have no openat2(); then every append walks its links.
+std::atomic<bool> g_noOpenat2{false};
+
+// Opens a name in the folder, refusing any symbolic link on its way (ELOOP)
+// rather than following it.
+int OpenWithoutLinks(int base, const QByteArray& name, int flags) {
+    if (g_noOpenat2.load(std::memory_order_relaxed)) return -1;
+    struct open_how how {};
+    how.flags = static_cast<unsigned>(flags);
+    how.resolve = RESOLVE_NO_SYMLINKS;
+    const long descriptor = ::syscall(SYS_openat2, base, name.constData(), &how, sizeof how);
+    if (descriptor < 0 && errno == ENOSYS) g_noOpenat2.store(true, std::memory_order_relaxed);
+    return static_cast<int>(descriptor);
 }
 
 }  // namespace
@@ -51,7 +75,41 @@ bool FileState::Matches(const QByteArray& target, const struct stat& status) con
            SameTime(status.st_mtim, Status.st_mtim) && SameTime(status.st_ctim, Status.st_ctim);
 }
 
-FileAppend::FileAppend(const QString& path, WhenLocked whenLocked) : path_(FullPath(path)) {
+FileAppend::FileAppend(const QString& path, WhenLocked whenLocked)
+    : place_{AT_FDCWD, QString()}, name_(NativePath(FullPath(path))) {
+    OpenWithTries(whenLocked);
+}
+
+FileAppend::FileAppend(const FolderPlace& place, const QByteArray& name, WhenLocked whenLocked,
+                       const FileState* last, bool makeFolder)
+    : place_(place), name_(name), makeFolder_(makeFolder) {
+    if (last && OpenAsLeft(*last)) return;
+    OpenWithTries(whenLocked);
+}
+
+bool FileAppend::OpenAsLeft(const FileState& last) {
+    if (!last.Known || last.Target != name_) return false;
+    // One descriptor reads, writes and holds the lock: a file opened for
+    // writing is one we may write.
+    writing_.Reset(OpenWithoutLinks(place_.Descriptor, name_,
+                                    O_RDWR | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW));
+    if (!writing_.IsOpen()) return false;
+    // The status is taken under the lock. Unchanged since the last append,
+    // with its change time, it also tells that nobody renamed the file away
+    // or over since (that changes the change time of the file it left), so
+    // the name still stands for this file. Anything else, a lock another
+    // holder has included, goes the careful way, which says what it is.
+    if (LockFile(writing_.Get(), LOCK_EX | LOCK_NB) != 0 || ::fstat(writing_.Get(), &status_) != 0 ||
+        !last.Matches(name_, status_)) {
+        writing_.Reset();
+        return false;
+    }
+    targetBase_ = place_.Descriptor;
+    target_ = name_;
+    return true;
+}
+
+void FileAppend::OpenWithTries(WhenLocked whenLocked) {
     for (int opening = 0; opening < kMostOpenings; ++opening) {
         switch (Open(whenLocked)) {
             case Opening::Done:
@@ -65,39 +123,54 @@ FileAppend::FileAppend(const QString& path, WhenLocked whenLocked) : path_(FullP
                 break;
         }
     }
-    throw EFCreateError(path_, SystemErrorDescription(EAGAIN));
+    throw EFCreateError(Path(), SystemErrorDescription(EAGAIN));
 }
 
 bool FileAppend::TakeLock(int descriptor, WhenLocked whenLocked) const {
     const int error = LockFile(descriptor, LOCK_EX | LOCK_NB);
     if (error == 0) return true;
-    if (error != EWOULDBLOCK) throw EFCreateError(path_, SystemErrorDescription(error));
+    if (error != EWOULDBLOCK) throw EFCreateError(Path(), SystemErrorDescription(error));
     if (whenLocked == WhenLocked::Report) return false;
     // Which kind of holder it is decides the error: a shared lock we could
     // share is a reader's. The lock taken to learn it goes with the file.
-    if (LockFile(descriptor, LOCK_SH | LOCK_NB) != 0) throw EFOpenError(path_, SystemErrorDescription(error));
-    throw EFCreateError(path_, SystemErrorDescription(error));
+    if (LockFile(descriptor, LOCK_SH | LOCK_NB) != 0)
+        throw EFOpenError(Path(), SystemErrorDescription(error));
+    throw EFCreateError(Path(), SystemErrorDescription(error));
 }
 
 // One try at the file the name stands for now.
 FileAppend::Opening FileAppend::Open(WhenLocked whenLocked) {
-    const auto openError = [&](int error) { return EFOpenError(path_, SystemErrorDescription(error)); };
-    const auto createError = [&](int error) { return EFCreateError(path_, SystemErrorDescription(error)); };
+    const auto openError = [&](int error) { return EFOpenError(Path(), SystemErrorDescription(error)); };
+    const auto createError = [&](int error) { return EFCreateError(Path(), SystemErrorDescription(error)); };
     reading_.Reset();
     writing_.Reset();
     created_ = false;
 
     // A symbolic link stays, and the file it leads to is appended to, as a
     // replace would write it; a link it would refuse to follow is refused.
-    if (const int error = FollowLinks(NativePath(path_), target_)) throw createError(error);
+    if (const int error = FollowLinksAt(place_.Descriptor, name_, targetBase_, target_))
+        throw createError(error);
     const char* const target = target_.constData();
+    const auto named = [&](struct stat& status) {
+        return ::fstatat(targetBase_, target, &status, AT_SYMLINK_NOFOLLOW) == 0;
+    };
 
     // Non-blocking, so that a FIFO of that name cannot hold the thread.
-    reading_.Reset(::open(target, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW));
+    reading_.Reset(::openat(targetBase_, target, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW));
     if (!reading_.IsOpen()) {
         // No file of that name, perhaps no folder: it is made (or fails to be).
         if (errno != ENOENT && errno != ENOTDIR) throw openError(errno);
-        writing_.Reset(::open(target, O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666));
+        constexpr int kCreate = O_WRONLY | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW;
+        writing_.Reset(::openat(targetBase_, target, kCreate, 0666));
+        // The log folder, where no link stands for it, is made in the place
+        // it belongs to and nowhere else: in a held folder that was deleted
+        // it cannot be, and nothing is made under the folder's old name.
+        if (!writing_.IsOpen() && errno == ENOENT && makeFolder_ && target_ == name_ && name_.contains('/')) {
+            if (::mkdirat(targetBase_, FolderOf(target_).constData(), 0777) == 0 || errno == EEXIST)
+                writing_.Reset(::openat(targetBase_, target, kCreate, 0666));
+            else
+                errno = ENOENT;
+        }
         if (!writing_.IsOpen()) {
             if (errno == EEXIST) return Opening::Replaced;  // another writer made it first
             throw createError(errno);
@@ -106,9 +179,9 @@ FileAppend::Opening FileAppend::Open(WhenLocked whenLocked) {
         // Another writer may lock the new file before this append does; the
         // empty file stays theirs.
         if (!TakeLock(writing_.Get(), whenLocked)) return Opening::Locked;
-        struct stat named {};
+        struct stat now {};
         if (::fstat(writing_.Get(), &status_) != 0) throw createError(errno);
-        return ::lstat(target, &named) == 0 && SameFile(status_, named) ? Opening::Done : Opening::Replaced;
+        return named(now) && SameFile(status_, now) ? Opening::Done : Opening::Replaced;
     }
 
     // A writer's lock keeps the append from reading, a reader's from writing.
@@ -117,12 +190,13 @@ FileAppend::Opening FileAppend::Open(WhenLocked whenLocked) {
     if (::fstat(reading_.Get(), &status_) != 0) throw openError(errno);
     if (S_ISDIR(status_.st_mode)) throw createError(EISDIR);
     if (!S_ISREG(status_.st_mode)) throw openError(EINVAL);
-    struct stat named {};
-    if (::lstat(target, &named) != 0 || !SameFile(status_, named)) return Opening::Replaced;
+    struct stat now {};
+    if (!named(now) || !SameFile(status_, now)) return Opening::Replaced;
 
     // A file we may not write is not replaced behind its owner's back,
     // although the folder would allow the rename.
-    writing_.Reset(::open(target, O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW));
+    writing_.Reset(
+        ::openat(targetBase_, target, O_WRONLY | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW));
     if (!writing_.IsOpen()) throw createError(errno);
     struct stat writable {};
     if (::fstat(writing_.Get(), &writable) != 0) throw createError(errno);
@@ -134,13 +208,13 @@ qsizetype FileAppend::Read(char* into, qsizetype room) {
     for (;;) {
         const ssize_t count = ::read(reading_.Get(), into, static_cast<size_t>(room));
         if (count >= 0) return count;
-        if (errno != EINTR) throw EFOpenError(path_, SystemErrorDescription(errno));
+        if (errno != EINTR) throw EFOpenError(Path(), SystemErrorDescription(errno));
     }
 }
 
 void FileAppend::Rewind() {
     if (reading_.IsOpen() && ::lseek(reading_.Get(), 0, SEEK_SET) != 0)
-        throw EFOpenError(path_, SystemErrorDescription(errno));
+        throw EFOpenError(Path(), SystemErrorDescription(errno));
 }
 
 void FileAppend::SkipHole() {
@@ -154,7 +228,7 @@ void FileAppend::SkipHole() {
 FileState FileAppend::Extend(QByteArrayView bytes) {
     const auto undo = [&] {
         if (created_) {
-            ::unlink(target_.constData());
+            ::unlinkat(targetBase_, target_.constData(), 0);
             return;
         }
         // Cutting back needs no new blocks, so it works on a full disk too.
@@ -168,14 +242,19 @@ FileState FileAppend::Extend(QByteArrayView bytes) {
     // The bytes are on disk now: a failing close() could tell nothing more
     // about them, and reporting it would call a logged line lost. The
     // descriptor closes with this object.
-    if (created_) SyncFolderOf(target_);
-    FileState state{target_, {}, true};
-    if (::fstat(writing_.Get(), &state.Status) != 0) state.Known = false;
+    if (created_) SyncFolderOf(targetBase_, target_);
+    // The status is ours only when the file holds nothing but what it held
+    // under the lock and our bytes: a writer that takes no lock may have
+    // added its own between the write and the fstat, and the next append
+    // must then read them rather than go in after them unread.
+    FileState state{target_, {}, false};
+    if (::fstat(writing_.Get(), &state.Status) == 0)
+        state.Known = state.Status.st_size == status_.st_size + static_cast<off_t>(bytes.size());
     return state;
 }
 
 FileState FileAppend::Replace(const ContentWriter& write) {
-    const struct stat replaced = ReplaceFileWith(path_, write, writing_.Get());
+    const struct stat replaced = ReplaceFileWith(place_, name_, write, writing_.Get());
     // The replace found the same target through the same links.
     return {target_, replaced, replaced.st_ino != 0};
 }

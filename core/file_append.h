@@ -10,6 +10,7 @@
 
 #include "core/file_descriptor.h"
 #include "core/file_replace.h"
+#include "core/folder_place.h"
 
 #include <sys/stat.h>
 #include <QByteArray>
@@ -48,6 +49,13 @@ public:
     // symbolic link is followed to the file it leads to, and stays.
     FileAppend(const QString& path, WhenLocked whenLocked);
 
+    // The same for a name relative to the place. A file exactly as `last`
+    // left it is found in one open, without walking its links (there are
+    // none on the way). With `makeFolder`, a missing folder of the name that
+    // no link leads to (the log folder) is made, one level, in the place.
+    FileAppend(const FolderPlace& place, const QByteArray& name, WhenLocked whenLocked,
+               const FileState* last = nullptr, bool makeFolder = false);
+
     // Another holder had the lock: nothing else may be called.
     bool Locked() const { return locked_; }
 
@@ -69,7 +77,8 @@ public:
     // Adds the bytes after the file's old end and flushes them to disk. A
     // failed write is undone by cutting the file back to its old length (or,
     // for a file this append created, by removing it again), so no partial
-    // line is left. Throws EWriteError. Returns the file's state afterwards.
+    // line is left. Throws EWriteError. Returns the file's state afterwards,
+    // known only when the file grew by exactly these bytes.
     FileState Extend(QByteArrayView bytes);
 
     // Replaces the file whole with what the writer writes, crash-safely,
@@ -79,13 +88,20 @@ public:
 
 private:
     enum class Opening { Done, Replaced, Locked };
+    void OpenWithTries(WhenLocked whenLocked);
+    // The file as `last` left it, in one open; false when it is not.
+    bool OpenAsLeft(const FileState& last);
     Opening Open(WhenLocked whenLocked);
     // False when another holder has the lock and whenLocked is Report;
     // otherwise throws EFOpenError for a writer's lock, EFCreateError for a
     // reader's.
     bool TakeLock(int descriptor, WhenLocked whenLocked) const;
+    QString Path() const { return PathIn(place_, name_); }
 
-    QString path_;            // full
+    FolderPlace place_;
+    QByteArray name_;  // in the place
+    bool makeFolder_ = false;
+    int targetBase_ = AT_FDCWD;
     QByteArray target_;       // the file it names once links are followed
     FileDescriptor reading_;  // holds the lock
     FileDescriptor writing_;  // the same file, opened for appending

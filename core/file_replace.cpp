@@ -26,19 +26,21 @@ namespace {
 // temporary file that nobody holds locked for one a killed writer left.
 class PendingFile {
 public:
-    PendingFile(const QByteArray& folder, const QByteArray& name) : folder_(folder), name_(name) {}
+    PendingFile(int base, const QByteArray& folder, const QByteArray& name)
+        : base_(base), folder_(folder), name_(name) {}
     ~PendingFile() {
-        if (!linkedName_.isEmpty()) ::unlink(linkedName_.constData());
+        if (!linkedName_.isEmpty()) ::unlinkat(base_, linkedName_.constData(), 0);
     }
 
     // Returns 0 or errno.
     int Create(mode_t mode) {
-        file_.Reset(::open(folder_.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
+        file_.Reset(::openat(base_, folder_.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
         if (file_.IsOpen()) return HoldLock(LOCK_EX);
         if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return errno;
         for (int attempt = 0; attempt < 100; ++attempt) {
             const QByteArray candidate = TemporaryNameBeside(folder_, name_);
-            file_.Reset(::open(candidate.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, mode));
+            file_.Reset(
+                ::openat(base_, candidate.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, mode));
             if (!file_.IsOpen()) {
                 if (errno != EEXIST) return errno;
                 continue;
@@ -64,8 +66,7 @@ public:
         const QByteArray self = "/proc/self/fd/" + QByteArray::number(file_.Get());
         for (int attempt = 0; attempt < 100; ++attempt) {
             const QByteArray candidate = TemporaryNameBeside(folder_, name_);
-            if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, candidate.constData(), AT_SYMLINK_FOLLOW) ==
-                0) {
+            if (::linkat(AT_FDCWD, self.constData(), base_, candidate.constData(), AT_SYMLINK_FOLLOW) == 0) {
                 linkedName_ = candidate;
                 return 0;
             }
@@ -82,7 +83,7 @@ public:
     // status as it now stands under its new name is in `status`, and the lock
     // released.
     int RenameOver(const QByteArray& target, struct stat& status) {
-        if (::rename(linkedName_.constData(), target.constData()) != 0) return errno;
+        if (::renameat(base_, linkedName_.constData(), base_, target.constData()) != 0) return errno;
         linkedName_.clear();
         // Still under the lock, so no careful writer has changed it since.
         if (::fstat(lock_.Get(), &status) != 0) status = {};
@@ -99,6 +100,7 @@ private:
         return LockFile(lock_.Get(), operation);
     }
 
+    int base_;
     QByteArray folder_;
     QByteArray name_;
     FileDescriptor file_;
@@ -109,16 +111,17 @@ private:
 // Where a replace writes: the file that the path leads to through symbolic
 // links, split into its folder and its name.
 struct ReplaceTarget {
+    int Base = AT_FDCWD;  // what Path and Folder are relative to
     QByteArray Path;
     QByteArray Folder;
     QByteArray Name;
 };
 
 // Returns 0 or errno.
-int FindTarget(const QString& full, ReplaceTarget& target) {
-    if (const int error = FollowLinks(NativePath(full), target.Path)) return error;
+int FindTarget(const FolderPlace& place, const QByteArray& name, ReplaceTarget& target) {
+    if (const int error = FollowLinksAt(place.Descriptor, name, target.Base, target.Path)) return error;
     const qsizetype slash = target.Path.lastIndexOf('/');
-    target.Folder = slash == 0 ? QByteArray("/") : target.Path.left(slash);
+    target.Folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : target.Path.left(slash);
     target.Name = target.Path.mid(slash + 1);
     // A link whose text ends in "/", "." or ".." names a folder.
     if (target.Name.isEmpty() || target.Name == "." || target.Name == "..") return EISDIR;
@@ -131,21 +134,27 @@ int FindTarget(const QString& full, ReplaceTarget& target) {
 // appended line not logged). Only a power cut before the next sync of the
 // folder, which the next replace in it makes, could still undo the rename.
 // Some file systems cannot sync a folder at all (EINVAL).
-void SyncFolder(const QByteArray& folder) {
-    const FileDescriptor directory(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+void SyncFolder(int base, const QByteArray& folder) {
+    const FileDescriptor directory(::openat(base, folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (directory.IsOpen()) ::fsync(directory.Get());
 }
 
 }  // namespace
 
 struct stat ReplaceFileWith(const QString& path, const ContentWriter& write, int heldOld) {
-    const QString full = FullPath(path);
-    const auto createError = [&](int error) { return EFCreateError(full, SystemErrorDescription(error)); };
+    return ReplaceFileWith(FolderPlace{}, NativePath(FullPath(path)), write, heldOld);
+}
+
+struct stat ReplaceFileWith(const FolderPlace& place, const QByteArray& name, const ContentWriter& write,
+                            int heldOld) {
+    const auto createError = [&](int error) {
+        return EFCreateError(PathIn(place, name), SystemErrorDescription(error));
+    };
 
     // A symbolic link stays: the file it leads to is replaced, in its own
     // folder, as though it had been named.
     ReplaceTarget target;
-    if (const int error = FindTarget(full, target)) throw createError(error);
+    if (const int error = FindTarget(place, name, target)) throw createError(error);
 
     // The old file stays locked while the new one is written, so nobody reads
     // or writes it in between; readers that open it after the rename see the
@@ -156,15 +165,15 @@ struct stat ReplaceFileWith(const QString& path, const ContentWriter& write, int
     // default access list, applies. (The umask is never read: reading it
     // means setting it, for every thread of the process at once.)
     std::optional<mode_t> oldMode;
-    if (::stat(target.Path.constData(), &status) == 0) {
+    if (::fstatat(target.Base, target.Path.constData(), &status, 0) == 0) {
         if (S_ISDIR(status.st_mode)) throw createError(EISDIR);
         // Opened for writing (without truncating it): a file we may not write
         // is not replaced behind its owner's back, although the folder would
         // allow the rename. Not through a link that appeared since the links
         // were followed.
         if (heldOld < 0) {
-            old.Reset(
-                ::open(target.Path.constData(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW));
+            old.Reset(::openat(target.Base, target.Path.constData(),
+                               O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW));
             if (!old.IsOpen()) throw createError(errno);
             if (const int error = LockFile(old.Get(), LOCK_EX | LOCK_NB)) throw createError(error);
         }
@@ -173,7 +182,7 @@ struct stat ReplaceFileWith(const QString& path, const ContentWriter& write, int
         throw createError(errno);
     }
 
-    PendingFile pending(target.Folder, target.Name);
+    PendingFile pending(target.Base, target.Folder, target.Name);
     if (const int error = pending.Create(oldMode.value_or(0666))) throw createError(error);
     // Keep the old file's permissions (open() applied the umask to them).
     if (oldMode && ::fchmod(pending.Descriptor(), *oldMode) != 0) throw createError(errno);
@@ -188,14 +197,18 @@ struct stat ReplaceFileWith(const QString& path, const ContentWriter& write, int
 
     // The file is replaced; nothing after this point is a failure of the
     // replace.
-    RemoveStaleTemporaries(target.Folder, target.Name);
-    SyncFolder(target.Folder);
+    RemoveStaleTemporaries(target.Base, target.Folder, target.Name);
+    SyncFolder(target.Base, target.Folder);
     return replaced;
 }
 
 void ReplaceFile(const QString& path, const QByteArray& bytes, int heldOld) {
     ReplaceFileWith(
         path, [&](int descriptor) { return WriteAll(descriptor, bytes); }, heldOld);
+}
+
+void ReplaceFile(const FolderPlace& place, const QByteArray& name, const QByteArray& bytes) {
+    ReplaceFileWith(place, name, [&](int descriptor) { return WriteAll(descriptor, bytes); });
 }
 
 }  // namespace kestova

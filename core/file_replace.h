@@ -4,6 +4,8 @@
 #pragma once
 // Crash-safe replacement of a whole file.
 
+#include "core/folder_place.h"
+
 #include <sys/stat.h>
 #include <QByteArray>
 #include <QString>
@@ -32,5 +34,11 @@ using ContentWriter = std::function<int(int descriptor)>;
 // to be in memory whole. Returns the new file's status as it stood once it
 // had taken the file's name.
 struct stat ReplaceFileWith(const QString& path, const ContentWriter& write, int heldOld = -1);
+
+// The same for a name relative to the place: the held folder's own path is
+// not walked, and its messages name the folder as it is called now.
+struct stat ReplaceFileWith(const FolderPlace& place, const QByteArray& name, const ContentWriter& write,
+                            int heldOld = -1);
+void ReplaceFile(const FolderPlace& place, const QByteArray& name, const QByteArray& bytes);
 
 }  // namespace kestova

@@ -3,6 +3,7 @@
 
 #include "core/link_target.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <QList>
@@ -21,18 +22,19 @@ constexpr int kMostLinks = 40;
 // delete from, a link is followed only when it is our own or the folder
 // owner's. Otherwise anybody could aim the program's files at another
 // folder or file of the user's.
-bool MayFollow(const QByteArray& folder, const struct stat& linkStatus) {
+bool MayFollow(int base, const QByteArray& folder, const struct stat& linkStatus) {
     struct stat status {};
-    if (::stat(folder.constData(), &status) != 0) return false;
+    if (::fstatat(base, folder.isEmpty() ? "." : folder.constData(), &status, 0) != 0) return false;
     const bool shared = (status.st_mode & S_ISVTX) && (status.st_mode & S_IWOTH);
     return !shared || linkStatus.st_uid == ::geteuid() || linkStatus.st_uid == status.st_uid;
 }
 
 // Reads the link's text. Returns 0 or errno.
-int ReadLink(const QByteArray& link, const struct stat& linkStatus, QByteArray& text) {
+int ReadLink(int base, const QByteArray& link, const struct stat& linkStatus, QByteArray& text) {
     text.resize(static_cast<qsizetype>(linkStatus.st_size) + 1);
     for (;;) {
-        const ssize_t length = ::readlink(link.constData(), text.data(), static_cast<size_t>(text.size()));
+        const ssize_t length =
+            ::readlinkat(base, link.constData(), text.data(), static_cast<size_t>(text.size()));
         if (length < 0) return errno;
         // A link that grew since lstat() fills the buffer: read it again.
         if (length < text.size()) {
@@ -65,38 +67,64 @@ void PushComponents(const QByteArray& path, QList<QByteArray>& pending) {
         if (!parts[i].isEmpty() && parts[i] != ".") pending.append(parts[i]);
 }
 
+// A folder walked relative to a held one is empty for that folder itself.
 QByteArray Joined(const QByteArray& folder, const QByteArray& name) {
+    if (folder.isEmpty()) return name;
     return folder == "/" ? "/" + name : folder + '/' + name;
+}
+
+// The parent of a folder that has no link on its way: the text before its
+// last component. Above a held folder (a relative walk) it is "..".
+QByteArray ParentOf(const QByteArray& walked) {
+    if (walked.startsWith('/')) {
+        const qsizetype slash = walked.lastIndexOf('/');
+        return slash <= 0 ? QByteArray("/") : walked.left(slash);
+    }
+    if (walked.isEmpty() || walked == ".." || walked.endsWith("/..")) return Joined(walked, "..");
+    const qsizetype slash = walked.lastIndexOf('/');
+    return slash < 0 ? QByteArray() : walked.left(slash);
 }
 
 }  // namespace
 
 int FollowLinks(const QByteArray& path, QByteArray& target) {
     if (path.isEmpty()) return ENOENT;
+    int targetBase = AT_FDCWD;
+    return FollowLinksAt(AT_FDCWD, path.startsWith('/') ? path : Joined(WorkingFolder(), path), targetBase,
+                         target);
+}
+
+int FollowLinksAt(int base, const QByteArray& path, int& targetBase, QByteArray& target) {
+    if (path.isEmpty()) return ENOENT;
     if (EndsAsFolder(path)) return EISDIR;
     QList<QByteArray> pending;
     PushComponents(path, pending);
-    if (!path.startsWith('/')) PushComponents(WorkingFolder(), pending);
-    // Walked so far: a folder, with no link on its path.
-    QByteArray walked = "/";
+    // Walked so far: a folder, with no link on its path; relative to `base`
+    // unless it starts with "/".
+    QByteArray walked;
+    if (path.startsWith('/')) {
+        base = AT_FDCWD;
+        walked = "/";
+    } else if (base == AT_FDCWD) {
+        PushComponents(WorkingFolder(), pending);
+        walked = "/";
+    }
     int followed = 0;
     while (!pending.isEmpty()) {
         const QByteArray name = pending.takeLast();
         if (name == "..") {
-            // The folder walked has no link on its way, so its parent is
-            // the text before its last component.
-            const qsizetype slash = walked.lastIndexOf('/');
-            walked = slash <= 0 ? QByteArray("/") : walked.left(slash);
+            walked = ParentOf(walked);
             continue;
         }
         const QByteArray next = Joined(walked, name);
         struct stat status {};
-        if (::lstat(next.constData(), &status) != 0) {
+        if (::fstatat(base, next.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
             if (errno != ENOENT) return errno;
             // Nothing of that name: the rest cannot be links. What opens it
             // reports what is missing.
             QByteArray rest = next;
             while (!pending.isEmpty()) rest = Joined(rest, pending.takeLast());
+            targetBase = base;
             target = rest;
             return 0;
         }
@@ -105,16 +133,22 @@ int FollowLinks(const QByteArray& path, QByteArray& target) {
             continue;
         }
         if (++followed > kMostLinks) return ELOOP;
-        if (!MayFollow(walked, status)) return EACCES;
+        if (!MayFollow(base, walked, status)) return EACCES;
         QByteArray text;
-        if (const int error = ReadLink(next, status, text)) return error;
+        if (const int error = ReadLink(base, next, status, text)) return error;
         if (text.isEmpty()) return ENOENT;
         // A link whose text names a folder by its form, at the end of the
         // path, names a folder.
         if (pending.isEmpty() && EndsAsFolder(text)) return EISDIR;
         PushComponents(text, pending);
-        if (text.startsWith('/')) walked = "/";
+        if (text.startsWith('/')) {
+            base = AT_FDCWD;
+            walked = "/";
+        }
     }
+    // A path that walked back to the held folder itself names a folder.
+    if (walked.isEmpty()) return EISDIR;
+    targetBase = base;
     target = walked;
     return 0;
 }

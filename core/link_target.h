@@ -23,4 +23,11 @@ namespace kestova {
 // names a folder.
 int FollowLinks(const QByteArray& path, QByteArray& target);
 
+// FollowLinks for a path relative to a folder held open (`base`, or
+// AT_FDCWD for the working folder): the folders above `base` are not walked,
+// whatever their names have become since it was opened. The target is
+// relative to `targetBase`: `base` itself, or AT_FDCWD with an absolute path
+// where an absolute link led out of it.
+int FollowLinksAt(int base, const QByteArray& path, int& targetBase, QByteArray& target);
+
 }  // namespace kestova

@@ -5,9 +5,11 @@
 // The notes file: the executable's path with the extension ".todo", holding
 // the notes page's text in the encoding it was found in.
 
+#include "core/folder_place.h"
 #include "core/text_file.h"
 
 #include <QString>
+#include <limits>
 #include <optional>
 
 namespace kestova {
@@ -18,12 +20,21 @@ QString NotesFilePath(const QString& executablePath);
 
 // Nothing when no file (or a folder) of that name exists. Otherwise the text,
 // cut at the first NUL, with every CR LF, lone CR and lone LF made CR LF, and
-// the encoding found. Throws EFOpenError.
-std::optional<DecodedText> LoadNotesFile(const QString& path);
+// the encoding found. Throws EFOpenError, and EInvalidOperation ("Text
+// exceeds memo capacity") once the text passes `capacity` characters: the
+// reading stops there, so a huge file costs the memory of the capacity.
+std::optional<DecodedText> LoadNotesFile(const QString& path,
+                                         qsizetype capacity = std::numeric_limits<qsizetype>::max());
 
 // Writes the text unchanged in the encoding remembered from the load (with
 // its mark), or in the default code page without a mark when none was
 // loaded. Throws EFCreateError, EWriteError, EEncodingError.
 void SaveNotesFile(const QString& path, const QString& text, std::optional<TextEncoding> encoding);
+
+// The same for a name in the held folder.
+std::optional<DecodedText> LoadNotesFile(const FolderPlace& place, const QByteArray& name,
+                                         qsizetype capacity = std::numeric_limits<qsizetype>::max());
+void SaveNotesFile(const FolderPlace& place, const QByteArray& name, const QString& text,
+                   std::optional<TextEncoding> encoding);
 
 }  // namespace kestova

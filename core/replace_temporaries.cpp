@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <QRandomGenerator>
 #include <algorithm>
 
@@ -52,7 +53,8 @@ void RemoveIfStale(int folder, const char* entry) {
 
 QByteArray TemporaryNameBeside(const QByteArray& folder, const QByteArray& name) {
     const quint64 token = QRandomGenerator::global()->generate64();
-    return folder + "/." + name + "." + QByteArray::number(token, 36) + kSuffix.toByteArray();
+    const QByteArray leaf = "." + name + "." + QByteArray::number(token, 36) + kSuffix.toByteArray();
+    return folder == "." ? leaf : folder == "/" ? "/" + leaf : folder + "/" + leaf;
 }
 
 bool IsTemporaryNameOf(QByteArrayView entry, QByteArrayView name) {
@@ -63,9 +65,14 @@ bool IsTemporaryNameOf(QByteArrayView entry, QByteArrayView name) {
     return IsToken(entry.sliced(prefix, entry.size() - prefix - kSuffix.size()));
 }
 
-void RemoveStaleTemporaries(const QByteArray& folder, const QByteArray& name) {
-    DIR* listing = ::opendir(folder.constData());
-    if (!listing) return;
+void RemoveStaleTemporaries(int base, const QByteArray& folder, const QByteArray& name) {
+    const int descriptor = ::openat(base, folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0) return;
+    DIR* listing = ::fdopendir(descriptor);
+    if (!listing) {
+        ::close(descriptor);
+        return;
+    }
     while (const dirent* entry = ::readdir(listing)) {
         if (IsTemporaryNameOf(entry->d_name, name)) RemoveIfStale(::dirfd(listing), entry->d_name);
     }

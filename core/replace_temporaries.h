@@ -22,10 +22,11 @@ QByteArray TemporaryNameBeside(const QByteArray& folder, const QByteArray& name)
 // the file called `name`.
 bool IsTemporaryNameOf(QByteArrayView entry, QByteArrayView name);
 
-// Removes the file's temporary files in the folder that no writer holds:
+// Removes the file's temporary files in the folder (relative to `base`, a
+// held folder or AT_FDCWD) that no writer holds:
 // only regular files (never a link or a folder of such a name), and only
 // those this process may lock. Best effort: a leftover that cannot be
 // removed stays until a later replace.
-void RemoveStaleTemporaries(const QByteArray& folder, const QByteArray& name);
+void RemoveStaleTemporaries(int base, const QByteArray& folder, const QByteArray& name);
 
 }  // namespace kestova

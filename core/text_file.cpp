@@ -72,14 +72,26 @@ QByteArray ByteOrderMark(TextEncoding encoding) {
 }
 
 TextFileReader::TextFileReader(const QString& path) : path_(FullPath(path)) {
+    Open(FolderPlace{}, NativePath(path_));
+}
+
+TextFileReader::TextFileReader(const FolderPlace& place, const QByteArray& name) {
+    Open(place, name);
+}
+
+void TextFileReader::Open(const FolderPlace& place, const QByteArray& name) {
+    // The message names a held folder as it is called now.
+    path_ = PathIn(place, name);
     // Links are followed by the rule that every write follows them by, so a
     // stranger's link in a shared folder cannot show another file.
+    int base = AT_FDCWD;
     QByteArray target;
-    if (const int error = FollowLinks(NativePath(path_), target))
+    if (const int error = FollowLinksAt(place.Descriptor, name, base, target))
         throw EFOpenError(path_, SystemErrorDescription(error));
     // Non-blocking, so that a FIFO of that name cannot hold the thread; only a
     // regular file is read.
-    file_.Reset(::open(target.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW));
+    file_.Reset(
+        ::openat(base, target.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW));
     if (!file_.IsOpen()) throw EFOpenError(path_, SystemErrorDescription(errno));
     // Others may read the file meanwhile, nobody may be writing it.
     if (const int error = LockFile(file_.Get(), LOCK_SH | LOCK_NB))

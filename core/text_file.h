@@ -7,6 +7,7 @@
 // in the system's 8-bit default code page.
 
 #include "core/file_descriptor.h"
+#include "core/folder_place.h"
 
 #include <QByteArray>
 #include <QString>
@@ -39,6 +40,8 @@ class TextFileReader {
 public:
     // Throws EFOpenError.
     explicit TextFileReader(const QString& path);
+    // The same for a name relative to the place.
+    TextFileReader(const FolderPlace& place, const QByteArray& name);
 
     // The file's size when it was opened: a hint only, it may change.
     qsizetype SizeHint() const { return sizeHint_; }
@@ -48,6 +51,8 @@ public:
     int Descriptor() const { return file_.Get(); }
 
 private:
+    void Open(const FolderPlace& place, const QByteArray& name);
+
     QString path_;
     FileDescriptor file_;
     qsizetype sizeHint_ = 0;

@@ -30,7 +30,7 @@ mirror=${KESTOVA_DEBIAN_MIRROR:-http://deb.debian.org/debian}
 (($#)) || set -- -LE desktop
 
 if ((EUID != 0)); then
-  exec sudo --preserve-env=KESTOVA_CROSS_CACHE,KESTOVA_CROSS_BUILD_DIR,KESTOVA_DEBIAN_MIRROR "$0" "$@"
+  exec sudo --preserve-env=CI,KESTOVA_CROSS_CACHE,KESTOVA_CROSS_BUILD_DIR,KESTOVA_DEBIAN_MIRROR "$0" "$@"
 fi
 
 # What the tree holds. Build: the cross compiler, Qt's amd64 tools (moc, rcc)
@@ -148,8 +148,10 @@ unshare --user --mount --propagation private --net --pid --fork bash -c '
   mount -t tmpfs tmpfs "$root/tmp"
   mkdir -p "$root$source"
   mount --rbind "$source" "$root$source"
+  # CI passes through the cleared environment: under CI a test that cannot
+  # run fails instead of skipping, here as in the other passes.
   exec chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 \
-    KESTOVA_CHART_PICTURE_REFERENCE="$reference" bash -c "
+    CI="${CI:-}" KESTOVA_CHART_PICTURE_REFERENCE="$reference" bash -c "
     set -euo pipefail
     mount -t binfmt_misc binfmt_misc /proc/sys/fs/binfmt_misc ||
       { echo \"cross-arm64: no binfmt_misc of our own here (Linux 6.7 or later has one)\" >&2; exit 1; }

@@ -9,25 +9,19 @@
 # Debian allows no ping sockets (net.ipv4.ping_group_range "1 0"), so when
 # neither would work this offers the one command that gives the capability:
 #   sudo setcap cap_net_raw+ep build/app/kestova
-# (again after every rebuild, which writes a new file).
+# (again after every rebuild, which writes a new file). scripts/can-ping.sh
+# decides, as the program would.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 program=${KESTOVA_BUILD_DIR:-build}/app/kestova
 
-can_ping() {
-  ((EUID == 0)) && return 0
-  local low high group
-  read -r low high </proc/sys/net/ipv4/ping_group_range
-  for group in $(id -G); do ((group >= low && group <= high)) && return 0; done
-  command -v getcap >/dev/null && getcap "$program" | grep -q cap_net_raw
-}
-
-if ! can_ping; then
+if ! scripts/can-ping.sh "$program"; then
   command=(sudo setcap cap_net_raw+ep "$program")
   echo "run: this system gives $(id -un) no ping socket and $program no raw-socket capability;" >&2
   echo "run: every probe would be logged as -1. The fix: ${command[*]}" >&2
-  if ! command -v setcap >/dev/null; then
+  # Debian keeps setcap in /usr/sbin, which an ordinary user's PATH lacks.
+  if ! PATH=$PATH:/usr/sbin:/sbin command -v setcap >/dev/null; then
     echo "run: setcap comes with the package libcap2-bin" >&2
   elif [[ -t 0 ]]; then
     read -r -p "run: give it the capability now? [y/N] " answer

@@ -10,10 +10,13 @@ cd "$(dirname "$0")/.."
 
 # Build: the compiler, Qt 6, libxcb, libjpeg, libcap. Tests: GoogleTest, the reference JPEG
 # encoder (cjpeg), fonts for the offscreen widget tests (the package's own
-# font dependencies). Benchmarks: Google Benchmark.
+# font dependencies: fonts-liberation2 brings the Liberation 2 faces on
+# Debian 12 and is a transitional package for fonts-liberation on 13) and
+# fc-list, which finds them; setcap for the check of scripts/can-ping.sh.
+# Benchmarks: Google Benchmark.
 packages=(cmake g++ make pkg-config qt6-base-dev libgl-dev libxcb1-dev libjpeg62-turbo-dev libcap-dev libgtest-dev libgmock-dev
           libbenchmark-dev libjpeg-turbo-progs fonts-dejavu-core iproute2 util-linux python3
-          fonts-liberation2)
+          fonts-liberation2 fontconfig libcap2-bin)
 scripts/install-packages.sh setup "${packages[@]}"
 
 build=${KESTOVA_BUILD_DIR:-build}

@@ -8,11 +8,15 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
+source=$(pwd)
 cd "${KESTOVA_BUILD_DIR:-build}"
 if (($#)); then
   exec ctest --output-on-failure -j"$(nproc)" "$@"
 fi
 status=0
+# The desktop passes' packages, installed once before any pass starts; a pass
+# that still lacks them says why (and fails under CI).
+python3 "$source/tests/desktop/packages.py" || true
 ctest --output-on-failure -j"$(nproc)" -LE desktop || status=$?
 # Each pass asks for two processors; four lets both run at once also on a
 # machine with fewer cores.

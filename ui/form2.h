@@ -13,6 +13,8 @@
 
 #include "core/clock.h"
 #include "core/day_log.h"
+#include "core/file_descriptor.h"
+#include "core/folder_place.h"
 #include "core/lock_retry.h"
 #include "core/probe_result.h"
 #include "core/regional_separators.h"
@@ -60,6 +62,9 @@ public:
         QString ExecutablePath;
         const kestova::Clock* Clock;
         kestova::SWbemLocatorFactory CreateLocator;
+        // The files' folder, held open by the caller for the window's life
+        // (the one-instance lock is on it); -1 to have the window open it.
+        int FilesFolder = -1;
     };
 
     // The private message the show handler posts to the window itself.
@@ -218,6 +223,14 @@ private:
     void Trace(const QString& line);
     static uint32_t IntervalPeriod(int seconds);
     QString ExecutableFolder() const;
+    // Where the files are opened: relative to the held folder, or by their
+    // paths where the folder could not be opened at start.
+    kestova::FolderPlace Files() const;
+    // A file of the folder by its full path as the start named it: saved,
+    // or asked whether it exists, relative to the held folder.
+    void SaveNotesTo(const QString& path, const QString& text,
+                     std::optional<kestova::TextEncoding> encoding) const;
+    bool FileExists(const QString& path) const;
 
     // The notes file (form2_notes_page.cpp).
     void LoadNotes();
@@ -236,6 +249,12 @@ private:
     void CommitDataRequest(QSessionManager& manager);
 
     Environment environment_;
+    // The folder's path as the start named it, and the folder held open.
+    QString executableFolder_;
+    kestova::FileDescriptor ownFolder_;
+    int folder_ = -1;
+    // The folder's deletion has been said on standard error.
+    bool folderGoneSaid_ = false;
     kestova::RegionalSeparators separators_;
 
     QString fName;

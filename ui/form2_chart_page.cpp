@@ -12,6 +12,7 @@
 #include "platform/widgets/timer.h"
 #include "ui/form2.h"
 
+#include <sys/stat.h>
 #include <QDir>
 
 void TForm2::MonthCalendar1Click(QObject* /*Sender*/) {
@@ -26,7 +27,7 @@ void TForm2::LoadDayChart(const QDateTime& date) {
     // The chart stands for this day from now on, also when the load fails
     // part-way and the chart keeps what was read before the failure.
     chartDay_ = date.date();
-    kestova::LoadDayChart(ExecutableFolder(), date, separators_.Decimal, dirName, *Timer1, *Series1);
+    kestova::LoadDayChart(ExecutableFolder(), date, separators_.Decimal, dirName, *Timer1, *Series1, folder_);
 }
 
 void TForm2::ActionGrabarGraficoExecute(QObject* /*Sender*/) {
@@ -38,8 +39,16 @@ void TForm2::ActionGrabarGraficoExecute(QObject* /*Sender*/) {
     // made here as the append makes it, the exit's export can succeed in the
     // program's first minute. A folder that cannot be made shows up as the
     // failure to create the picture.
-    QDir().mkpath(dirName);
     // Named after the day the chart shows, so that exporting a past day
     // never replaces the picture of today.
-    jpeg.SaveToFile(dirName + QLatin1Char('/') + kestova::DayStamp(chartDay_) + QStringLiteral(".jpg"));
+    const QString name = kestova::DayStamp(chartDay_) + QStringLiteral(".jpg");
+    if (folder_ < 0) {
+        QDir().mkpath(dirName);
+        jpeg.SaveToFile(dirName + QLatin1Char('/') + name);
+        return;
+    }
+    // In the held folder, wherever it now is; one that was deleted gets no
+    // log folder (nor anything else) under its old name.
+    ::mkdirat(folder_, "LOG", 0777);
+    jpeg.SaveToFile(Files(), "LOG/" + name.toLatin1());
 }

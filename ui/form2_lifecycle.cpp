@@ -16,6 +16,8 @@
 #include "platform/widgets/timer.h"
 #include "ui/error_box.h"
 #include "ui/form2.h"
+
+#include <QFileInfo>
 #include "ui/page_control.h"
 #include "ui/tray_icon.h"
 
@@ -31,6 +33,14 @@ TForm2::TForm2(Environment environment, QWidget* parent)
       environment_(std::move(environment)),
       separators_(kestova::SeparatorsOf(QLocale::system())),
       probe_(std::make_unique<kestova::ProbeRunner>(environment_.CreateLocator)) {
+    executableFolder_ = QFileInfo(environment_.ExecutablePath).absolutePath();
+    folder_ = environment_.FilesFolder;
+    if (folder_ < 0) {
+        // A folder that cannot be opened now is tried by its path at every
+        // file operation, as a missing one must be made by then.
+        ownFolder_.Reset(kestova::OpenHeldFolder(executableFolder_));
+        folder_ = ownFolder_.Get();
+    }
     // Every error box from here on belongs to this window.
     kestova::SetErrorBoxOwner(this);
     BuildWindow();

@@ -10,6 +10,7 @@
 #include "ui/form2.h"
 #include "ui/notes_field.h"
 
+#include <sys/stat.h>
 #include <QFile>
 #include <QFileInfo>
 #include <QTextDocument>
@@ -32,9 +33,11 @@ void TForm2::SetNotesText(const QString& text) {
 void TForm2::LoadNotes() {
     const QString path = kestova::NotesFilePath(environment_.ExecutablePath);
     try {
-        std::optional<kestova::DecodedText> notes = kestova::LoadNotesFile(path);
+        std::optional<kestova::DecodedText> notes =
+            folder_ < 0 ? kestova::LoadNotesFile(path, kNotesCapacity)
+                        : kestova::LoadNotesFile(Files(), QFile::encodeName(QFileInfo(path).fileName()),
+                                                 kNotesCapacity);
         if (!notes) return;
-        if (notes->Text.size() > kNotesCapacity) throw kestova::EInvalidOperation::TextExceedsMemoCapacity();
         SetNotesText(notes->Text);
         mmTODO->document()->setModified(false);
         loadedNotes_ = notes->Text;
@@ -59,7 +62,7 @@ QString TForm2::RecoveredNotesPath() const {
     // earlier one.
     const QString path = kestova::NotesFilePath(environment_.ExecutablePath);
     QString recovered = path + QStringLiteral(".recovered");
-    if (!QFileInfo::exists(recovered)) return recovered;
+    if (!FileExists(recovered)) return recovered;
     return path + QLatin1Char('.') + environment_.Clock->Now().toString(QStringLiteral("yyyyMMdd-HHmmss")) +
            QStringLiteral(".recovered");
 }
@@ -71,7 +74,7 @@ void TForm2::SaveNotes() {
     if (notesLoadFailed_ && text == QLatin1String(kInitialNotes)) return;
     if (lastSavedNotes_ == text) return;
     const QString path = NotesSavePath();
-    kestova::SaveNotesFile(path, text, notesEncoding_);
+    SaveNotesTo(path, text, notesEncoding_);
     lastSavePath_ = path;
     lastSavedNotes_ = text;
 }
@@ -91,11 +94,11 @@ void TForm2::SaveNotesAtEnd() {
         try {
             const QString text = NotesText();
             try {
-                kestova::SaveNotesFile(recovered, text, notesEncoding_);
+                SaveNotesTo(recovered, text, notesEncoding_);
             } catch (const kestova::EEncodingError&) {
                 // A character the notes file's encoding cannot hold: this
                 // file is read by hand, and UTF-8 holds every one.
-                kestova::SaveNotesFile(recovered, text, kestova::TextEncoding::Utf8);
+                SaveNotesTo(recovered, text, kestova::TextEncoding::Utf8);
             }
             lastSavePath_ = recovered;
             lastSavedNotes_ = text;
@@ -109,6 +112,23 @@ void TForm2::SaveNotesAtEnd() {
     }
 }
 
+void TForm2::SaveNotesTo(const QString& path, const QString& text,
+                         std::optional<kestova::TextEncoding> encoding) const {
+    if (folder_ < 0) {
+        kestova::SaveNotesFile(path, text, encoding);
+        return;
+    }
+    // Every notes file lies in the files' folder itself.
+    kestova::SaveNotesFile(Files(), QFile::encodeName(QFileInfo(path).fileName()), text, encoding);
+}
+
+bool TForm2::FileExists(const QString& path) const {
+    if (folder_ < 0) return QFileInfo::exists(path);
+    struct stat status {};
+    return ::fstatat(folder_, QFile::encodeName(QFileInfo(path).fileName()).constData(), &status,
+                     AT_SYMLINK_NOFOLLOW) == 0;
+}
+
 QString TForm2::EndNoticePath() const {
     return kestova::NotesFilePath(environment_.ExecutablePath) + QStringLiteral(".notice");
 }
@@ -116,7 +136,7 @@ QString TForm2::EndNoticePath() const {
 void TForm2::LeaveEndNotice(QString& message) const {
     // Nobody saw the end: the next start of these files shows what happened.
     try {
-        kestova::SaveNotesFile(EndNoticePath(), message, kestova::TextEncoding::Utf8);
+        SaveNotesTo(EndNoticePath(), message, kestova::TextEncoding::Utf8);
     } catch (const kestova::Exception& error) {
         message += QStringLiteral(" (and no notice for the next start: %1)").arg(error.Message());
     }
@@ -124,9 +144,14 @@ void TForm2::LeaveEndNotice(QString& message) const {
 
 void TForm2::ShowEndNotice() {
     const QString path = EndNoticePath();
-    const std::optional<kestova::DecodedText> notice = kestova::LoadNotesFile(path);
+    const QByteArray name = QFile::encodeName(QFileInfo(path).fileName());
+    const std::optional<kestova::DecodedText> notice =
+        folder_ < 0 ? kestova::LoadNotesFile(path) : kestova::LoadNotesFile(Files(), name);
     if (!notice) return;
     // Shown once: gone before the box, so a start during it does not repeat it.
-    QFile::remove(path);
+    if (folder_ < 0)
+        QFile::remove(path);
+    else
+        ::unlinkat(folder_, name.constData(), 0);
     kestova::ShowErrorBox(QStringLiteral("When Kestova last ended: %1").arg(notice->Text.left(kNoticeLimit)));
 }

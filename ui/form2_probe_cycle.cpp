@@ -16,6 +16,7 @@
 
 #include <QFileInfo>
 #include <QLineEdit>
+#include <cstdio>
 #include <limits>
 
 // The timer's period for an interval in seconds. The field clamps into
@@ -94,6 +95,14 @@ kestova::AppendOutcome TForm2::TryLogEntry(int32_t responseTime, kestova::WhenLo
             // A failed step ends the cycle quietly: the user sees nothing, the
             // memo keeps the kind and message, the next tick runs as usual.
             Trace(QString::fromLatin1(error.ClassName()) + QLatin1Char(':') + error.Message());
+            // A deleted files' folder is said once, on standard error: every
+            // later cycle fails the same way, and nothing is made under the
+            // folder's old name, where another copy may keep files of its own.
+            if (!folderGoneSaid_ && kestova::HeldFolderDeleted(Files())) {
+                folderGoneSaid_ = true;
+                std::fprintf(stderr, "kestova: the files' folder %s was deleted; nothing more is written\n",
+                             qPrintable(executableFolder_));
+            }
         }
     });
     return outcome;
@@ -123,7 +132,11 @@ bool TForm2::CyclePending() const {
 }
 
 kestova::AppendOutcome TForm2::AppendLogEntry(int32_t responseTime, kestova::WhenLocked whenLocked) {
-    kestova::DayLogContext context{ExecutableFolder(), environment_.Clock, [this] { return separators_; }};
+    kestova::DayLogContext context;
+    context.ExecutableFolder = executableFolder_;
+    context.Folder = folder_;
+    context.Clock = environment_.Clock;
+    context.Separators = [this] { return separators_; };
     context.Last = &lastAppend_;
     return kestova::AppendLogEntry(context, responseTime, dirName, fName, whenLocked);
 }
@@ -134,5 +147,10 @@ void TForm2::Trace(const QString& line) {
 }
 
 QString TForm2::ExecutableFolder() const {
-    return QFileInfo(environment_.ExecutablePath).absolutePath();
+    return executableFolder_;
+}
+
+kestova::FolderPlace TForm2::Files() const {
+    if (folder_ < 0) return {};
+    return {folder_, executableFolder_};
 }

@@ -60,7 +60,13 @@ SingleInstance::~SingleInstance() {
         // Only the holder of the lock listens, so the name is still ours.
         ::unlink(QFile::encodeName(socketPath_).constData());
     }
-    if (folderLock_ >= 0) ::close(folderLock_);
+    if (folderLock_ >= 0 && ownsFolder_) ::close(folderLock_);
+}
+
+void SingleInstance::UseFolder(int descriptor) {
+    if (folderLock_ >= 0 && ownsFolder_) ::close(folderLock_);
+    folderLock_ = descriptor;
+    ownsFolder_ = false;
 }
 
 QString SingleInstance::SocketPath(const QString& runtimeFolder, const QString& filesFolder) {
@@ -125,7 +131,7 @@ SingleInstance::Locked SingleInstance::TryLock() {
         if (errno == EWOULDBLOCK) return Locked::Held;
         problem_ = QStringLiteral("cannot lock %1 (%2); running without the guard against a second copy")
                        .arg(filesFolder_, SystemError(errno));
-        ::close(folderLock_);
+        if (ownsFolder_) ::close(folderLock_);
         folderLock_ = -1;
         return Locked::Failed;
     }

@@ -49,6 +49,12 @@ public:
     SingleInstance(QString filesFolder, const QString& runtimeFolder, QObject* parent = nullptr);
     ~SingleInstance() override;
 
+    // The files' folder as the caller opened it (and keeps open for as long
+    // as this object lives): the lock is taken on that very folder, the one
+    // the files are then written in, rather than on whatever its path names
+    // at the moment of the lock. Without it the folder is opened by path.
+    void UseFolder(int descriptor);
+
     // Takes the lock or hands over to its holder, waiting at most answerTime
     // for the holder to answer. The activation token (empty for none) goes
     // to the holder with the request.
@@ -96,6 +102,7 @@ private:
     QString socketPath_;
     // The folder's descriptor that holds the lock, open for the process's life.
     int folderLock_ = -1;
+    bool ownsFolder_ = true;
     int listening_ = -1;
     QSocketNotifier* listener_ = nullptr;
     bool ready_ = false;

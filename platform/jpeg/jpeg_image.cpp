@@ -22,3 +22,7 @@ void TJPEGImage::SaveToFile(const QString& path) const {
     // existing picture as it was.
     kestova::ReplaceFile(path, Encode());
 }
+
+void TJPEGImage::SaveToFile(const kestova::FolderPlace& place, const QByteArray& name) const {
+    kestova::ReplaceFile(place, name, Encode());
+}

@@ -6,6 +6,8 @@
 // as a baseline JFIF 1.01 file, YCbCr 4:2:0, standard Huffman tables, float
 // DCT, at the quality set.
 
+#include "core/folder_place.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QString>
@@ -23,6 +25,8 @@ public:
     // Creates or replaces the file crash-safely. Throws EFCreateError,
     // EWriteError or EJPEG; a failure leaves an existing file unchanged.
     void SaveToFile(const QString& path) const;
+    // The same for a name relative to a held folder.
+    void SaveToFile(const kestova::FolderPlace& place, const QByteArray& name) const;
 
 private:
     QImage pixels_;

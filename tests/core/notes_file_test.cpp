@@ -180,5 +180,71 @@ TEST(NotesFile, HostileFilesAreReadOnlyUpToTheirFirstNul) {
     }
 }
 
+// A text beyond the page's capacity is refused as soon as the reading passes
+// it, so a huge notes file costs the memory of the capacity, not its own.
+// The capacity counts the text as the page holds it, with CR LF breaks.
+TEST(NotesFile, TextBeyondTheCapacityIsRefusedOnceReadThatFar) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath("kestova.todo");
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        qsizetype capacity;
+        bool fits;
+    } cases[] = {
+        {"exactly the capacity", "ab\ncd", 6, true},
+        {"a lone LF takes two characters", "ab\ncd", 5, false},
+        {"a NUL ends the text before the capacity", QByteArray("abc\0defgh", 9), 3, true},
+        {"a mark is no character",
+         "\xEF\xBB\xBF"
+         "abcd",
+         4, true},
+        {"UTF-16 counts characters, not bytes",
+         "\xFF\xFE"
+         "a\0b\0c\0",
+         3, true},
+        {"one character beyond", "abcd", 3, false},
+        {"an empty file within none", "", 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(path, c.bytes);
+        if (c.fits) {
+            EXPECT_NO_THROW(LoadNotesFile(path, c.capacity));
+            continue;
+        }
+        try {
+            LoadNotesFile(path, c.capacity);
+            ADD_FAILURE() << "loaded";
+        } catch (const EInvalidOperation& error) {
+            EXPECT_EQ(error.Message(), "Text exceeds memo capacity");
+        }
+    }
+
+    // A break split between two pieces is one break: a CR as the last byte
+    // of the first piece of 64 KiB, its LF the first of the next.
+    WriteBytes(path, QByteArray(65535, 'a') + "\r\nb");
+    const std::optional<DecodedText> split = LoadNotesFile(path, 65538);
+    ASSERT_TRUE(split.has_value());
+    EXPECT_EQ(split->Text, QString(65535, u'a') + "\r\nb");
+
+    if (!test::kMemoryFiguresHold) GTEST_SKIP() << "memory figures are the sanitizer's here";
+    constexpr qsizetype kCapacity = 1 << 20;
+    const auto load = [&] { LoadNotesFile(path, kCapacity); };
+    WriteBytes(path, "notas\r\n");
+    const long baseline = test::PeakGrowthInAChild(load);
+    if (baseline < 0) GTEST_SKIP() << "no peak memory figure in /proc here";
+    QByteArray line = "notas de la semana, línea que se repite\n";
+    QByteArray huge;
+    huge.reserve(32 << 20);
+    while (huge.size() < (32 << 20)) huge += line;
+    WriteBytes(path, huge);
+    EXPECT_THROW(LoadNotesFile(path, kCapacity), EInvalidOperation);
+    // The text as far as the capacity, in UTF-16, and the pieces: a few MB,
+    // where the whole file would take some 64 MB decoded.
+    const long growth = test::PeakGrowthInAChild(load);
+    EXPECT_LT(growth, baseline + 8 * 1024) << growth << " kB, a short file " << baseline << " kB";
+}
+
 }  // namespace
 }  // namespace kestova

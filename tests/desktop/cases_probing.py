@@ -17,6 +17,7 @@ import datetime
 import fcntl
 import os
 import re
+import shutil
 import subprocess
 import threading
 import time
@@ -198,7 +199,9 @@ def case_silent_host_with_an_error_box(suite):
         # A folder where the picture belongs: "Grabar gráfico" fails with an error box.
         os.makedirs(os.path.join(program.log_folder, datetime.date.today().strftime("%Y%m%d") + ".jpg"))
 
-    with Session(suite, "silent-host-box", prepare) as s:
+    # The lines are counted, and a busy disk would make the syncs of their
+    # appends cost seconds: the log is kept in memory.
+    with Session(suite, "silent-host-box", prepare, log_in_memory=True) as s:
         s.started()
         s.restore("double click")
         log = s.probe_each_second()
@@ -322,3 +325,34 @@ def case_sparse_day_log(suite):
             raise Failure(f"the program's peak memory reached {peak:.0f} MB")
         if took > 1.0:
             raise Failure(f"the tray menu took {took:.2f} s to open")
+
+
+@case(trays=ONCE)
+def case_renamed_folder(suite):
+    # The files' folder renamed under the running program: its lines go on
+    # into the folder under its new name, and nothing of the old name comes
+    # back, where a copy started later would run beside it on files of its
+    # own.
+    with Session(suite, "renamed-folder") as s:
+        s.started()
+        s.restore(s.icon_restore)
+        log = s.probe_each_second()
+        wait_for(lambda: len(log_values(log)) >= 2, "log lines", timeout=15)
+        old = s.program.folder
+        new = old + "-renamed"
+        shutil.rmtree(new, ignore_errors=True)
+        os.rename(old, new)
+        try:
+            moved = os.path.join(new, "LOG", os.path.basename(log))
+            count = len(log_values(moved))
+            wait_for(lambda: len(log_values(moved)) >= count + 3, "lines in the renamed folder", timeout=15)
+            if os.path.exists(old):
+                raise Failure(f"the program made {old} again after its folder was renamed")
+        finally:
+            # What a faulty program made under the old name is set aside, so
+            # the session ends in its own folder and the failure is the one
+            # reported.
+            if os.path.exists(old):
+                shutil.rmtree(old + "-made-again", ignore_errors=True)
+                os.rename(old, old + "-made-again")
+            os.rename(new, old)

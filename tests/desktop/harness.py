@@ -22,19 +22,10 @@ import tempfile
 import time
 from typing import NamedTuple
 
-PACKAGES = ["xvfb", "openbox", "tint2", "xdotool", "wmctrl", "x11-utils", "imagemagick", "coreutils", "iproute2",
-            "util-linux", "dbus", "locales", "haskell-status-notifier-item-utils", "haskell-gtk-sni-tray-utils"]
-COMMANDS = ["xev", "stdbuf", "Xvfb", "openbox", "tint2", "xdotool", "wmctrl", "xwininfo", "xdpyinfo", "import",
-            "convert", "ip", "unshare", "dbus-daemon", "dbus-send", "status-notifier-watcher",
-            "gtk-sni-tray-standalone", "localedef"]
-# Files of the packages that bring no command of their own: the definitions
-# localedef builds a region's locale from.
-FILES = ["/usr/share/i18n/locales/ko_KR", "/usr/share/i18n/charmaps/UTF-8.gz"]
+import private_bus
+from packages import X11, Skip, in_ci  # noqa: F401 - the suite's names for them
+
 SKIP = 77  # ctest's SKIP_RETURN_CODE for this suite
-
-
-class Skip(Exception):
-    """This machine cannot run the suite (and cannot be made to)."""
 
 
 class Failure(AssertionError):
@@ -62,23 +53,7 @@ def end_with_harness():
 
 
 def ensure_packages():
-    missing = [c for c in COMMANDS if shutil.which(c) is None] + [f for f in FILES if not os.path.exists(f)]
-    if not missing:
-        return
-    sudo = [] if os.geteuid() == 0 else ["sudo", "-n"]
-    if sudo and shutil.which("sudo") is None:
-        raise Skip(f"missing {', '.join(missing)} and neither root nor sudo to install them")
-    env = dict(os.environ, DEBIAN_FRONTEND="noninteractive")
-    quiet = dict(stdout=subprocess.DEVNULL, stderr=subprocess.STDOUT, env=env)
-    try:
-        subprocess.run(sudo + ["apt-get", "update", "-qq"], check=True, **quiet)
-        subprocess.run(sudo + ["apt-get", "-o", "DPkg::Lock::Timeout=600", "install", "-y", "-qq",
-                               "--no-install-recommends"] + PACKAGES, check=True, **quiet)
-    except (subprocess.CalledProcessError, FileNotFoundError) as error:
-        raise Skip(f"cannot install the desktop packages ({error})")
-    still = [c for c in COMMANDS if shutil.which(c) is None] + [f for f in FILES if not os.path.exists(f)]
-    if still:
-        raise Skip(f"still missing after installing: {', '.join(still)}")
+    X11.ensure()
 
 
 def check_namespaces():
@@ -267,7 +242,15 @@ class DesktopBase:
 
 
 class Desktop(DesktopBase):
-    """Xvfb, openbox and a tray host on a free display of our own."""
+    """Xvfb, openbox and a tray host on a free display of our own; the
+    StatusNotifierItem tray's session bus offers only its own services
+    (private_bus.py)."""
+
+    # Whether every user may join the session bus, and the file in which a
+    # notification service of the desktop's own records what it is asked to
+    # show (None: the bus offers none).
+    bus_everyone = False
+    notifications = None
 
     def __init__(self, tray, log_folder):
         assert tray in ("xembed", "sni")
@@ -277,8 +260,11 @@ class Desktop(DesktopBase):
 
     def env(self, program=False):
         env = {k: v for k, v in os.environ.items() if not k.startswith(("QT_", "DBUS_", "WAYLAND"))}
+        # Folders of this desktop's own: a copy of kestova running on the
+        # developer's desktop (its files, its socket) is never seen.
         env.update(DISPLAY=self.display, XDG_CONFIG_HOME=f"{self.state}/config",
                    XDG_CACHE_HOME=f"{self.state}/cache", XDG_RUNTIME_DIR=f"{self.state}/run",
+                   XDG_DATA_HOME=f"{self.state}/data", XDG_STATE_HOME=f"{self.state}/state",
                    NO_AT_BRIDGE="1", GSETTINGS_BACKEND="memory", GIO_USE_VFS="local",
                    XDG_SESSION_TYPE="x11")
         for name in ("XDG_CURRENT_DESKTOP", "XAUTHORITY", "SESSION_MANAGER", "DESKTOP_SESSION"):
@@ -335,7 +321,7 @@ class Desktop(DesktopBase):
         self.xlib = Xlib(self.display)
 
     def start(self):
-        for folder in ("config", "cache", "run"):
+        for folder in ("config", "cache", "run", "data", "state"):
             os.makedirs(f"{self.state}/{folder}", mode=0o700, exist_ok=True)
         self.start_xvfb()
         openbox = self.spawn("openbox", ["openbox"])
@@ -345,7 +331,9 @@ class Desktop(DesktopBase):
         else:
             # A child of ours like the other parts, not a forked daemon: it
             # ends with the harness.
-            _, self.bus = self.spawn_announcing("dbus", ["dbus-daemon", "--session", "--nofork",
+            config = private_bus.write_config(self.state, everyone=self.bus_everyone,
+                                              notifications=self.notifications)
+            _, self.bus = self.spawn_announcing("dbus", ["dbus-daemon", f"--config-file={config}", "--nofork",
                                                          f"--address=unix:tmpdir={self.state}",
                                                          "--print-address={fd}"], "its address")
             self.start_part("watcher")
@@ -499,10 +487,13 @@ class Program:
     and the notes file land there, run in a network namespace with only
     loopback."""
 
-    def __init__(self, desktop, executable, folder):
+    def __init__(self, desktop, executable, folder, log_in_memory=False):
         self.desktop = desktop
         self.folder = folder
         os.makedirs(folder, exist_ok=True)
+        self.memory = None
+        if log_in_memory:
+            self.keep_log_in_memory()
         self.executable = os.path.join(folder, "kestova")
         # Another start of a copy already in the folder runs that same file.
         if os.path.abspath(executable) != self.executable:
@@ -522,6 +513,23 @@ class Program:
     @property
     def log_folder(self):
         return os.path.join(self.folder, "LOG")
+
+    def keep_log_in_memory(self):
+        """LOG on a file system in memory, for a case that counts the lines a
+        span of time gets: every line is synced to disk as it is written,
+        and on a machine whose disk is busy a sync can take seconds, which
+        would count as cycles that never ran. Kept on disk as LOG.memory
+        once the program has stopped."""
+        os.makedirs(self.log_folder)
+        subprocess.run(["mount", "-t", "tmpfs", "-o", "size=64m,mode=0755", "tmpfs", self.log_folder],
+                       check=True, capture_output=True)
+        self.memory = self.log_folder
+
+    def release_memory(self):
+        if self.memory:
+            shutil.copytree(self.memory, self.memory + ".memory", dirs_exist_ok=True)
+            subprocess.run(["umount", self.memory], check=True, capture_output=True)
+            self.memory = None
 
     def start(self):
         script = ('ip link set lo up && [ -z "$(ip route show)" ] && '
@@ -550,3 +558,4 @@ class Program:
         if self.process and self.process.poll() is None:
             self.process.kill()
             self.process.wait()
+        self.release_memory()

@@ -18,6 +18,7 @@ import re
 import shutil
 import subprocess
 
+import private_bus
 from harness import wait_for
 from wayland import WaylandDesktop
 
@@ -42,7 +43,12 @@ class KWinDesktop(WaylandDesktop):
         self.give(self.state)
 
         bus_socket = f"{self.run_dir}/bus"
-        dbus = self.spawn("dbus", ["dbus-daemon", "--session", "--nofork", f"--address=unix:path={bus_socket}"])
+        # Only KWin's own services: none that the machine's KDE packages
+        # install for activation.
+        config = private_bus.write_config(self.state)
+        self.give(self.state)
+        dbus = self.spawn("dbus", ["dbus-daemon", f"--config-file={config}", "--nofork",
+                                   f"--address=unix:path={bus_socket}"])
         self.wait_for_part("dbus", dbus, lambda: os.path.exists(bus_socket), "the session bus")
         self.bus = f"unix:path={bus_socket}"
         # The scripts' print() goes to KWin's output, where the case reads it.

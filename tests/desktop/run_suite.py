@@ -9,7 +9,8 @@ and the disk then show.
 
 --case runs only the cases named (repeated, or names joined by commas), in
 the suite's order. Exit code 0 when every case passed, 1 when one failed, 77
-when this machine cannot run the suite (ctest reports that as skipped).
+when this machine cannot run the suite (ctest reports that as skipped);
+under CI (CI=true) a suite that cannot run ends with 1, a failure.
 
 The driver of one run is session.py; the cases are in cases_*.py by area,
 and suite.py runs them.
@@ -20,7 +21,7 @@ import os
 import signal
 import sys
 
-from harness import Skip, SKIP, check_namespaces, ensure_packages
+from harness import Skip, SKIP, check_namespaces, ensure_packages, in_ci
 from suite import Suite, chosen_cases
 
 import cases_desktop
@@ -62,6 +63,10 @@ def main():
             ensure_packages()
         check_namespaces()
     except Skip as reason:
+        # Under CI a skip would pass for a run: there it fails, saying why.
+        if in_ci():
+            print(f"FAIL {args.tray}: the pass cannot run here (CI=true): {reason}", flush=True)
+            return 1
         print(f"skipped: {reason}")
         return SKIP
     return Suite(args, cases).run()

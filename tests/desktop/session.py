@@ -47,10 +47,11 @@ MENU_TEXTS = ["Sin datos...", "&Grabar gráfico", "&Restaurar", "&Close"]
 class Session:
     """One run of the program on the suite's desktop."""
 
-    def __init__(self, suite, name, prepare=None):
+    def __init__(self, suite, name, prepare=None, log_in_memory=False):
         self.suite = suite
         self.desktop = suite.desktop
-        self.program = Program(self.desktop, suite.executable, os.path.join(suite.work, name))
+        self.program = Program(self.desktop, suite.executable, os.path.join(suite.work, name),
+                               log_in_memory=log_in_memory)
         self.last_right_click = 0.0
         self.last_hide = 0.0
         self.hovers = 0  # pointer rests on the icon so far (see HOVER_OFFSETS)

@@ -25,19 +25,14 @@ import shutil
 import socket
 import struct
 import subprocess
+import tempfile
 import time
 
-from harness import DesktopBase, Failure, Program, Skip, end_with_harness, wait_for
+import private_bus
+from harness import DesktopBase, Failure, Program, end_with_harness, wait_for
+from packages import WAYLAND
 from screen import MenuLayout, find_icon_box
 
-PACKAGES = ["sway", "waybar", "wayvnc", "grim", "qt6-wayland", "dbus", "util-linux", "iproute2", "passwd",
-            "libcap2-bin",
-            # KWin, which keeps minimised windows (kwin.py), and what its
-            # activation-token client is built with.
-            "kwin-wayland", "libwayland-dev", "wayland-protocols", "libwayland-bin", "gcc", "pkg-config"]
-COMMANDS = ["sway", "swaymsg", "waybar", "wayvnc", "grim", "dbus-daemon", "dbus-send", "setpriv", "unshare",
-            "useradd", "setcap", "kwin_wayland", "wayland-scanner", "cc", "pkg-config"]
-QT_WAYLAND_PLUGIN = "/usr/lib/x86_64-linux-gnu/qt6/plugins/platforms/libqwayland-generic.so"
 USER = "kestova-desk"
 
 # Keysyms of the keys the cases press.
@@ -59,22 +54,7 @@ WAYBAR_STYLE = "* { border: none; } window#waybar { background: #202020; }\n"
 
 
 def ensure_wayland_packages():
-    missing = [c for c in COMMANDS if shutil.which(c) is None]
-    if not missing and os.path.exists(QT_WAYLAND_PLUGIN):
-        return
-    if os.geteuid() != 0:
-        raise Skip(f"missing {', '.join(missing) or 'qt6-wayland'} and not root to install them")
-    env = dict(os.environ, DEBIAN_FRONTEND="noninteractive")
-    quiet = dict(stdout=subprocess.DEVNULL, stderr=subprocess.STDOUT, env=env)
-    try:
-        subprocess.run(["apt-get", "update", "-qq"], check=True, **quiet)
-        subprocess.run(["apt-get", "-o", "DPkg::Lock::Timeout=600", "install", "-y", "-qq",
-                        "--no-install-recommends"] + PACKAGES, check=True, **quiet)
-    except (subprocess.CalledProcessError, FileNotFoundError) as error:
-        raise Skip(f"cannot install the Wayland desktop's packages ({error})")
-    still = [c for c in COMMANDS if shutil.which(c) is None]
-    if still or not os.path.exists(QT_WAYLAND_PLUGIN):
-        raise Skip(f"still missing after installing: {', '.join(still) or 'qt6-wayland'}")
+    WAYLAND.ensure()
 
 
 def desktop_user():
@@ -181,6 +161,11 @@ class WaylandDesktop(DesktopBase):
         self.cwd = self.state
         self.run_dir = os.path.join(self.state, "run")
         self.vnc = None
+        # The cases' program folders: the desktop's user must reach them,
+        # which it cannot in the build folder of a clone under /root (0700).
+        # Each program's output is kept beside the suite's logs at the end.
+        self.cases = tempfile.mkdtemp(prefix="kestova-desk-wayland-cases-")
+        self.give(self.cases)
 
     # -- as the desktop's user ---------------------------------------------
     def command(self, argv):
@@ -241,7 +226,10 @@ class WaylandDesktop(DesktopBase):
                            glob.glob(f"{self.run_dir}/wayland-[0-9]") and
                            self.run("swaymsg", "-t", "get_version", check=False), "the compositor")
         bus_socket = f"{self.run_dir}/bus"
-        dbus = self.spawn("dbus", ["dbus-daemon", "--session", "--nofork", f"--address=unix:path={bus_socket}"])
+        config = private_bus.write_config(self.state)
+        self.give(self.state)
+        dbus = self.spawn("dbus", ["dbus-daemon", f"--config-file={config}", "--nofork",
+                                   f"--address=unix:path={bus_socket}"])
         self.wait_for_part("dbus", dbus, lambda: os.path.exists(bus_socket), "the session bus")
         self.bus = f"unix:path={bus_socket}"
         vnc_socket = f"{self.run_dir}/vnc"
@@ -268,6 +256,14 @@ class WaylandDesktop(DesktopBase):
         # waybar is the watcher as well: the bus loses both.
         wait_for(lambda: "int32" not in self.watcher_property("ProtocolVersion"),
                  "the StatusNotifierWatcher to leave the bus")
+
+    def stop(self):
+        super().stop()
+        for name in sorted(os.listdir(self.cases)):
+            output = os.path.join(self.cases, name, "output.log")
+            if os.path.exists(output):
+                shutil.copy(output, self.log_path(f"{name}-output"))
+        shutil.rmtree(self.cases, ignore_errors=True)
 
     def disconnect(self):
         if self.vnc:
@@ -346,7 +342,7 @@ class WaylandSession:
     def __init__(self, suite, name, prepare=None):
         self.suite = suite
         self.desktop = suite.desktop
-        self.program = WaylandProgram(self.desktop, suite.executable, os.path.join(suite.work, name))
+        self.program = WaylandProgram(self.desktop, suite.executable, os.path.join(self.desktop.cases, name))
         if prepare:
             prepare(self.program)
             for name in os.listdir(self.program.folder):

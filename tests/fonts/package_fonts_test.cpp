@@ -4,9 +4,10 @@
 // The captions of the window's fixed-size controls fit with only the fonts a
 // minimal system has once the package is installed: DejaVu Sans (the one
 // face Qt's own dependencies bring, the stand-in for Verdana) and Liberation
-// Sans (fonts-liberation2, the stand-in for Tahoma). The process sees no
-// other font: its fontconfig file lists a folder holding only those
-// packages' files, under the system's usual rules.
+// Sans (fonts-liberation2 on Debian 12, fonts-liberation on 13, the
+// stand-in for Tahoma). The process sees no other font: the widget tests'
+// main (tests/support/suite_fonts.h) lets fontconfig show only those faces,
+// under the system's usual rules.
 
 #include "platform/style/style_manager.h"
 #include "platform/widgets/spin_edit.h"
@@ -14,9 +15,7 @@
 #include "ui/page_control.h"
 
 #include <gtest/gtest.h>
-#include <QApplication>
-#include <QDir>
-#include <QFile>
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QLabel>
@@ -24,58 +23,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionButton>
-#include <QTemporaryDir>
-#include <cstdio>
 #include <utility>
-
-namespace {
-
-// The fonts of the packages the program depends on.
-const char* const kPackageFonts[] = {
-    // fonts-dejavu-core
-    "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-    "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
-    "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf",
-    "/usr/share/fonts/truetype/dejavu/DejaVuSansMono-Bold.ttf",
-    "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf",
-    "/usr/share/fonts/truetype/dejavu/DejaVuSerif-Bold.ttf",
-    // fonts-liberation2
-    "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf",
-    "/usr/share/fonts/truetype/liberation2/LiberationSans-Bold.ttf",
-    "/usr/share/fonts/truetype/liberation2/LiberationSans-Italic.ttf",
-    "/usr/share/fonts/truetype/liberation2/LiberationSans-BoldItalic.ttf",
-};
-
-QString& MissingFonts() {
-    static QString missing;
-    return missing;
-}
-
-// A folder of links to the package fonts and a fontconfig file naming only
-// it; the system's rules (aliases, hinting) still apply.
-bool UsePackageFontsOnly(const QTemporaryDir& folder) {
-    if (!folder.isValid()) return false;
-    const QString fonts = folder.filePath(QStringLiteral("fonts"));
-    QDir().mkpath(fonts);
-    for (const char* path : kPackageFonts) {
-        const QString file = QString::fromLatin1(path);
-        if (!QFile::exists(file)) MissingFonts() += file + u' ';
-        QFile::link(file, fonts + u'/' + QFileInfo(file).fileName());
-    }
-    QFile config(folder.filePath(QStringLiteral("fonts.conf")));
-    if (!config.open(QIODevice::WriteOnly)) return false;
-    config.write(QStringLiteral("<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n"
-                                "<fontconfig>\n  <dir>%1</dir>\n  <cachedir>%2</cachedir>\n"
-                                "  <include ignore_missing=\"yes\">/etc/fonts/conf.d</include>\n"
-                                "</fontconfig>\n")
-                     .arg(fonts, folder.filePath(QStringLiteral("cache")))
-                     .toUtf8());
-    config.close();
-    qputenv("FONTCONFIG_FILE", QFile::encodeName(config.fileName()));
-    return true;
-}
-
-}  // namespace
 
 namespace kestova::test {
 namespace {
@@ -84,8 +32,6 @@ class PackageFontsTest : public Form2Test {
 protected:
     void SetUp() override {
         Form2Test::SetUp();
-        ASSERT_TRUE(MissingFonts().isEmpty())
-            << "missing " << MissingFonts().toStdString() << "(scripts/setup.sh installs them)";
         // As the program starts: the theme's padding and borders take their
         // share of every button.
         TStyleManager::TrySetStyle(QStringLiteral("Cobalt XEMedia"), false);
@@ -104,6 +50,20 @@ protected:
         return button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
     }
 };
+
+// Whatever the machine has installed (a desktop's Noto, thousands of
+// others, the user's own folder), a widget test sees the package faces only,
+// and the program's faces fall back to them.
+TEST_F(PackageFontsTest, NoFontButThePackagesIsSeen) {
+    QStringList families = QFontDatabase::families();
+    // Qt's own names for the generic families, not faces.
+    for (const char* generic : {"Monospace", "Sans Serif", "Serif"})
+        families.removeAll(QString::fromLatin1(generic));
+    families.sort();
+    EXPECT_EQ(families.join(u',').toStdString(), "DejaVu Sans,DejaVu Sans Mono,DejaVu Serif,Liberation Sans");
+    for (const char* asked : {"Verdana", "Tahoma", "sans-serif", "Noto Sans"})
+        EXPECT_TRUE(families.contains(QFontInfo(QFont(QString::fromLatin1(asked))).family())) << asked;
+}
 
 TEST_F(PackageFontsTest, TheStandInsAreThePackagesFaces) {
     TForm2& form = Form();
@@ -161,16 +121,3 @@ TEST_F(PackageFontsTest, EveryFixedSizeCaptionFits) {
 
 }  // namespace
 }  // namespace kestova::test
-
-int main(int argc, char** argv) {
-    // Before the application: fontconfig reads its file once.
-    const QTemporaryDir fonts;
-    if (!UsePackageFontsOnly(fonts)) {
-        std::fprintf(stderr, "cannot lay out the package fonts\n");
-        return 1;
-    }
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

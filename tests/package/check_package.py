@@ -18,7 +18,9 @@ fails. Then remove the package and check that the user's files stay.
 
 Needs root (apt-get, a user of its own, network namespaces). The user is
 "kestova-ci", made here when missing; its data folder is emptied first.
-Exit code 0 when every check passed, 1 otherwise.
+Exit code 0 when every check passed, 1 otherwise; 77 when it cannot run
+here (not root, or what it needs cannot be installed), except under CI
+(CI=true), where that is a failure too.
 """
 
 import argparse
@@ -35,7 +37,7 @@ sys.path.insert(0, os.path.join(ROOT, "tests", "desktop"))
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from harness import Failure, ensure_packages  # noqa: E402
+from harness import SKIP, Failure, Skip, ensure_packages, in_ci  # noqa: E402
 from user_desktops import PROGRAM, InstalledProgram, UserDesktop, WaylandDesktop  # noqa: E402
 from user_runs import USER, drive, drive_on_wayland, drive_without_capability  # noqa: E402
 
@@ -123,13 +125,25 @@ def main():
     parser.add_argument("--deb", help="an already built package instead of building one")
     parser.add_argument("--work", default=os.path.join(ROOT, "build-package", "check"))
     args = parser.parse_args()
-    if os.geteuid() != 0:
-        print("package check: needs root (apt-get, useradd, network namespaces)", file=sys.stderr)
-        return 1
-    # useradd, setpriv, unshare, ip, getcap, and the Wayland desktop; the X11
-    # desktops' own come with them.
-    run(os.path.join(ROOT, "scripts", "install-packages.sh"), "package check", "passwd", "util-linux",
-        "iproute2", "libcap2-bin", "sway", "qt6-wayland", "dbus")
+    try:
+        if os.geteuid() != 0:
+            raise Skip("needs root (apt-get, useradd, network namespaces)")
+        # useradd, setpriv, unshare, ip, getcap, and the Wayland desktop; the
+        # X11 desktops' own come with them.
+        if subprocess.run([os.path.join(ROOT, "scripts", "install-packages.sh"), "package check", "passwd",
+                           "util-linux", "iproute2", "libcap2-bin", "sway", "qt6-wayland", "dbus",
+                           # the notification service of the desktop that has one
+                           "python3-gi", "gir1.2-glib-2.0"]).returncode:
+            raise Skip("cannot install what it needs")
+        ensure_packages()
+    except Skip as reason:
+        # Under CI a check that did not run fails, saying why; elsewhere it
+        # may be skipped.
+        if in_ci():
+            print(f"FAIL package check: cannot run here (CI=true): {reason}", flush=True)
+            return 1
+        print(f"package check: skipped: {reason}", flush=True)
+        return SKIP
     check = Check()
     failed = None
     work = os.path.abspath(args.work)
@@ -142,7 +156,6 @@ def main():
 
         user = ensure_user()
         data = os.path.join(user.pw_dir, ".local", "share", "kestova")
-        ensure_packages()
         shutil.rmtree(work, ignore_errors=True)
         os.makedirs(work)
         check_postinst_skips(deb, work)
@@ -150,11 +163,15 @@ def main():
         runtime = tempfile.mkdtemp(prefix="kestova-ci-run-")
         os.chown(runtime, user.pw_uid, user.pw_gid)
 
-        def on_desktop(tray, name, action):
+        def on_desktop(tray, name, action, notifications=False):
             shutil.rmtree(data, ignore_errors=True)
             folder = os.path.join(work, name)
             os.makedirs(folder)
-            desktop = WaylandDesktop(user, runtime, folder) if tray == "wayland" else UserDesktop(tray, folder)
+            if tray == "wayland":
+                desktop = WaylandDesktop(user, runtime, folder)
+            else:
+                record = os.path.join(folder, "notifications.jsonl") if notifications else None
+                desktop = UserDesktop(tray, folder, notifications=record)
             with desktop:
                 program = InstalledProgram(desktop, user, runtime, os.path.join(folder, "program.log"))
                 check.timed(f"run: {name}", lambda: action(check, desktop, program, folder))
@@ -164,6 +181,9 @@ def main():
             run("setcap", "-r", PROGRAM)
             for tray in ("xembed", "sni"):
                 on_desktop(tray, f"no-capability-{tray}", drive_without_capability)
+            # A desktop with a notification service (KDE's, GNOME's) shows
+            # the notice as a notification instead of the box.
+            on_desktop("sni", "no-capability-sni-notifications", drive_without_capability, notifications=True)
             # A reinstall, like an upgrade, gives the capability back.
             check.timed("reinstall", lambda: install(deb))
             check_installed_file()

@@ -11,6 +11,7 @@ import glob
 import os
 import subprocess
 
+import private_bus
 from harness import Desktop, Program, end_with_harness, wait_for
 
 PROGRAM = "/usr/bin/kestova"
@@ -26,27 +27,16 @@ ip link set lo up
 exec setpriv --reuid="$1" --regid="$2" --init-groups "$3"
 """
 
-# A session bus lets in only its own user unless told otherwise; the tray's
-# parts run as root, the program as the user.
-BUS_CONFIG = """<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <include>/usr/share/dbus-1/session.conf</include>
-  <policy context="default"><allow user="*"/></policy>
-</busconfig>
-"""
-
-
 class UserDesktop(Desktop):
-    """The desktop suite's desktop, whose session bus the user may join."""
+    """The desktop suite's desktop, whose session bus the user may join (the
+    tray's parts run as root, the program as the user), with or without a
+    notification service (the file it records the notices in)."""
 
-    def spawn_announcing(self, name, argv, what, timeout=30.0):
-        if name == "dbus":
-            config = os.path.join(self.state, "bus.conf")
-            with open(config, "w") as file:
-                file.write(BUS_CONFIG)
-            argv = [f"--config-file={config}" if a == "--session" else a for a in argv]
-        return super().spawn_announcing(name, argv, what, timeout)
+    bus_everyone = True
+
+    def __init__(self, tray, log_folder, notifications=None):
+        super().__init__(tray, log_folder)
+        self.notifications = notifications
 
     def start(self):
         super().start()
@@ -105,7 +95,9 @@ class WaylandDesktop:
 
     def __enter__(self):
         try:
-            self.spawn("dbus", ["dbus-daemon", "--session", "--nofork", f"--address={self.bus}"], self.base_env())
+            config = private_bus.write_config(self.runtime)
+            self.spawn("dbus", ["dbus-daemon", f"--config-file={config}", "--nofork", f"--address={self.bus}"],
+                       self.base_env())
             wait_for(lambda: os.path.exists(f"{self.runtime}/bus"), "the session bus", timeout=10)
             config = os.path.join(self.runtime, "sway.conf")
             with open(config, "w") as file:

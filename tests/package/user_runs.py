@@ -8,7 +8,9 @@ the running process."""
 import datetime
 import os
 import struct
+import time
 
+import private_bus
 from harness import Failure, wait_for
 from session import HOST_FIELD, INTERVAL_FIELD, MENU_TEXTS, Session, log_values, today_log
 from user_desktops import PROGRAM
@@ -134,9 +136,10 @@ def drive_on_wayland(check, desktop, program, work):
 
 def drive_without_capability(check, desktop, program, work):
     """Neither a ping socket nor the capability: the probes log -1 and the
-    user is told, once: by a message from the tray icon on the X11 tray, by
-    a box over the window on the StatusNotifierItem tray, where no
-    notification service would show the tray's message."""
+    user is told, once: by a message from the tray icon on the X11 tray; on
+    the StatusNotifierItem tray by a notification where the session bus
+    offers a notification service, else by a box over the window, since the
+    tray's message would be lost."""
     with session(desktop, program, work, f"no-capability-{desktop.tray}") as s:
         before = {w.id for w in desktop.windows()}
         s.started()
@@ -147,9 +150,20 @@ def drive_without_capability(check, desktop, program, work):
                                                 exclude=before | {s.window})]
             return found[0] if found else None
 
-        shown = wait_for(notice, "the notice that no probe can be sent", timeout=10)
-        desktop.screenshot(os.path.join(work, f"no-capability-notice-{desktop.tray}.png"), shown.box)
-        if desktop.tray == "sni":
+        if desktop.notifications:
+            sent = wait_for(lambda: private_bus.notices(desktop.notifications),
+                            "the notification that no probe can be sent", timeout=10)
+            if len(sent) != 1 or sent[0]["summary"] != "Kestova no puede hacer ping" or \
+                    f"sudo setcap cap_net_raw+ep {program.executable}" not in sent[0]["body"]:
+                raise Failure(f"the notification service was asked to show {sent}")
+            time.sleep(1.0)  # time for a box that should not come
+            if notice():
+                raise Failure("a box came beside the notification")
+            shown = None
+        else:
+            shown = wait_for(notice, "the notice that no probe can be sent", timeout=10)
+            desktop.screenshot(os.path.join(work, f"no-capability-notice-{desktop.tray}.png"), shown.box)
+        if desktop.tray == "sni" and shown:
             title = desktop.run("xdotool", "getwindowname", str(shown.id), check=False)
             if not title.startswith("Kestova no puede hacer ping"):
                 raise Failure(f"the notice box is titled {title!r}")
@@ -164,5 +178,10 @@ def drive_without_capability(check, desktop, program, work):
         values = wait_for(lambda: len(log_values(log)) >= 2 and log_values(log), f"probes in {log}", timeout=20)
         if any(v != -1 for v in values):
             raise Failure(f"probes without any ICMP socket logged {values}")
-    how = "a box over the window" if desktop.tray == "sni" else "a message from the tray icon"
-    check.ok(f"{desktop.tray} without the capability: {how} ({shown.width}x{shown.height}) and -1 for every probe")
+    if desktop.notifications:
+        how = "a notification, with the session bus's notification service"
+    elif desktop.tray == "sni":
+        how = f"a box over the window ({shown.width}x{shown.height}), with no notification service"
+    else:
+        how = f"a message from the tray icon ({shown.width}x{shown.height})"
+    check.ok(f"{desktop.tray} without the capability: {how}, and -1 for every probe")

@@ -249,11 +249,19 @@ TEST_F(SingleInstanceTest, AKilledCopyOfRootOrInAPidNamespaceDoesNotBlock) {
     ASSERT_EQ(OutcomeOf(root), "first");
     root.kill();
     root.waitForFinished();
+    // The user runs a copy of the holder where it can reach one: the build
+    // folder may lie where only root can (a clone under /root, mode 0700).
+    QTemporaryDir reachable;
+    ASSERT_TRUE(reachable.isValid());
+    ASSERT_EQ(::chmod(QFile::encodeName(reachable.path()).constData(), 0755), 0);
+    const QString holder = reachable.filePath(QStringLiteral("instance_holder"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(KESTOVA_INSTANCE_HOLDER), holder));
+    ASSERT_EQ(::chmod(QFile::encodeName(holder).constData(), 0755), 0);
     QProcess user;
     user.setChildProcessModifier([] {
         if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(99);
     });
-    user.start(KESTOVA_INSTANCE_HOLDER, {files.path(), userRuntime.path(), QStringLiteral("3000")});
+    user.start(holder, {files.path(), userRuntime.path(), QStringLiteral("3000")});
     ASSERT_TRUE(user.waitForReadyRead(10000)) << "exit " << user.exitCode();
     EXPECT_EQ(OutcomeOf(user), "first");
     user.kill();
