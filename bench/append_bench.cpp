@@ -14,6 +14,11 @@
 // open the log relative to the files' folder held open, as the program
 // does. The pair "InMemory" runs on /dev/shm (a tmpfs), where the flush
 // costs nothing and the append's own work shows.
+//
+// The pairs (AppendBesideBare/disk and /tmpfs) time our append and the bare
+// one in turns, round by round, so that a flush that swings between 0.15 and
+// 4 ms within minutes falls on both alike: the time is ours, bare_us the
+// bare append's in the same rounds, ratio the one over the other.
 
 #include "core/day_log.h"
 
@@ -24,6 +29,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <chrono>
 #include <fstream>
 #include <string>
 
@@ -166,44 +172,136 @@ void BareAppendInMemory(benchmark::State& state) {
     BareAppendIn(state, true);
 }
 
+// One append of the line to the file and its flush, nothing else.
+void BareAppendOnce(const QByteArray& path) {
+    static const QByteArray line = "2013/10/14 12:00:00 15\r\n";
+    const int file = ::open(path.constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (file < 0 || ::write(file, line.constData(), size_t(line.size())) != line.size() ||
+        ::fdatasync(file) != 0)
+        qFatal("bare append failed");
+    ::close(file);
+}
+
+void AppendBesideBare(benchmark::State& state, const QString& base) {
+    QTemporaryDir folder(base + "/append-bench-XXXXXX");
+    if (!folder.isValid()) {
+        state.SkipWithError(("no folder in " + base).toStdString().c_str());
+        return;
+    }
+    QDir(folder.path()).mkdir("LOG");
+    const QByteArray bytes = DayOfLines(86400, "\r\n");
+    const QString path = folder.path() + "/LOG/20131014.log";
+    WriteFile(path, bytes);
+    const QString barePath = folder.path() + "/bare.log";
+    WriteFile(barePath, bytes);
+    const QByteArray bareNative = QFile::encodeName(barePath);
+
+    FixedClock clock;
+    kestova::DayLogContext context;
+    context.ExecutableFolder = folder.path();
+    context.Clock = &clock;
+    // The files' folder held open, as the program holds it.
+    const int held = ::open(QFile::encodeName(folder.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (held < 0) qFatal("cannot open %s", qPrintable(folder.path()));
+    context.Folder = held;
+    kestova::LastAppend last;
+    context.Last = &last;
+    QString dirName = kestova::LogFolderOf(folder.path());
+    QString fName;
+    kestova::AppendLogEntry(context, 15, dirName, fName);
+
+    using Clock = std::chrono::steady_clock;
+    double oursSeconds = 0, bareSeconds = 0;
+    bool oursFirst = true;
+    for (auto _ : state) {
+        const auto ours = [&] {
+            const auto start = Clock::now();
+            kestova::AppendLogEntry(context, 15, dirName, fName);
+            return std::chrono::duration<double>(Clock::now() - start).count();
+        };
+        const auto bare = [&] {
+            const auto start = Clock::now();
+            BareAppendOnce(bareNative);
+            return std::chrono::duration<double>(Clock::now() - start).count();
+        };
+        double oursTime = 0, bareTime = 0;
+        if (oursFirst) {
+            oursTime = ours();
+            bareTime = bare();
+        } else {
+            bareTime = bare();
+            oursTime = ours();
+        }
+        oursFirst = !oursFirst;
+        oursSeconds += oursTime;
+        bareSeconds += bareTime;
+        state.SetIterationTime(oursTime);
+    }
+    state.counters["bare_us"] = benchmark::Counter(bareSeconds * 1e6, benchmark::Counter::kAvgIterations);
+    state.counters["ratio"] = bareSeconds > 0 ? oursSeconds / bareSeconds : 0;
+    ::close(held);
+}
+
+// Beside the build, on the machine's disk, where the flush reaches a device.
+void AppendBesideBareOnDisk(benchmark::State& state) {
+    AppendBesideBare(state, QDir::currentPath());
+}
+
+// In memory, where the flush costs nothing.
+void AppendBesideBareOnTmpfs(benchmark::State& state) {
+    AppendBesideBare(state, QStringLiteral("/dev/shm"));
+}
+
 }  // namespace
 
+BENCHMARK(AppendBesideBareOnDisk)
+    ->Name("AppendBesideBare/disk")
+    ->Unit(benchmark::kMicrosecond)
+    ->UseManualTime()
+    ->Repetitions(7)
+    ->DisplayAggregatesOnly(true);
+BENCHMARK(AppendBesideBareOnTmpfs)
+    ->Name("AppendBesideBare/tmpfs")
+    ->Unit(benchmark::kMicrosecond)
+    ->UseManualTime()
+    ->Repetitions(7)
+    ->DisplayAggregatesOnly(true);
 BENCHMARK(CleanFile)
     ->Arg(1440)
     ->Arg(86400)
     ->Unit(benchmark::kMicrosecond)
     ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
+    ->DisplayAggregatesOnly(true);
 BENCHMARK(CleanFileNotYetKnown)
     ->Arg(1440)
     ->Arg(86400)
     ->Unit(benchmark::kMicrosecond)
     ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
+    ->DisplayAggregatesOnly(true);
 BENCHMARK(BareAppend)
     ->Arg(1440)
     ->Arg(86400)
     ->Unit(benchmark::kMicrosecond)
     ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
+    ->DisplayAggregatesOnly(true);
 BENCHMARK(FileThatForcesRewrite)
     ->Arg(1440)
     ->Arg(86400)
     ->Unit(benchmark::kMicrosecond)
     ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
+    ->DisplayAggregatesOnly(true);
 
 BENCHMARK(CleanFileInMemory)
     ->Arg(1440)
     ->Arg(86400)
     ->Unit(benchmark::kMicrosecond)
     ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
+    ->DisplayAggregatesOnly(true);
 BENCHMARK(BareAppendInMemory)
     ->Arg(1440)
     ->Arg(86400)
     ->Unit(benchmark::kMicrosecond)
     ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
+    ->DisplayAggregatesOnly(true);
 
 BENCHMARK_MAIN();

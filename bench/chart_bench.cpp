@@ -138,7 +138,7 @@ void BM_LoadRenderEncode(benchmark::State& state) {
         ->Args({1440, 11})              \
         ->Unit(benchmark::kMillisecond) \
         ->Repetitions(5)                \
-        ->ReportAggregatesOnly(true)
+        ->DisplayAggregatesOnly(true)
 
 KESTOVA_DAYS(BM_Load);
 KESTOVA_DAYS(BM_Render);

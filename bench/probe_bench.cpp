@@ -7,19 +7,33 @@
 // handed to the probe's worker thread, its answer back through the event
 // loop of the application's thread. Both ping through sockets opened once,
 // as the program's do.
+//
+// The echo pairs (EchoBesideBare/warm and /cold) time our echo
+// (platform/wbem/icmp_echo.cpp: stale traffic drained, the request sent,
+// the reply waited for, read and matched) and a bare echo on a socket of
+// the same kind (send, one blocking receive) in turns, round by round: the
+// time is ours, bare_us the bare echo's in the same rounds, ratio the one
+// over the other. Cold rounds first run through 32 MiB of memory, so both
+// find the processor's caches filled with other work, as a probe does a
+// second after the last one.
 
 #include "core/ping_probe.h"
 #include "core/probe_runner.h"
+#include "platform/wbem/icmp_echo.h"
 #include "platform/wbem/icmp_socket_pool.h"
 #include "platform/wbem/local_locator.h"
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <chrono>
+#include <vector>
 
 extern char** environ;
 
@@ -87,6 +101,108 @@ void SpawnSystemPing(benchmark::State& state) {
     posix_spawn_file_actions_destroy(&actions);
 }
 BENCHMARK(SpawnSystemPing)->Unit(benchmark::kMicrosecond);
+
+// A blocking socket of the kind the pool holds, for the bare echo.
+int BareSocket(kestova::wbem::IcmpSocketKind kind) {
+    const int type = kind == kestova::wbem::IcmpSocketKind::Raw ? SOCK_RAW : SOCK_DGRAM;
+    return ::socket(AF_INET, type | SOCK_CLOEXEC, IPPROTO_ICMP);
+}
+
+// An echo request and one receive, nothing else: a raw socket hands over the
+// reply (or, on loopback, the request itself first; one receive either way).
+bool BareEcho(int socket) {
+    // Type 8, code 0, identifier and sequence 0, 32 bytes of zeros: its
+    // checksum is 0xf7ff; a ping socket fills in its own.
+    static const unsigned char request[40] = {8, 0, 0xf7, 0xff};
+    sockaddr_in loopback{};
+    loopback.sin_family = AF_INET;
+    loopback.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    unsigned char reply[576];
+    return ::sendto(socket, request, sizeof request, 0, reinterpret_cast<const sockaddr*>(&loopback),
+                    sizeof loopback) == sizeof request &&
+           ::recv(socket, reply, sizeof reply, 0) > 0;
+}
+
+void EchoBesideBare(benchmark::State& state, bool cold) {
+    using kestova::wbem::IpAddress;
+    const auto pool = kestova::wbem::IcmpSocketPool::Open();
+    const kestova::wbem::IcmpSocket& ours = pool->SocketFor(AF_INET);
+    const int bare = BareSocket(ours.Kind());
+    if (!ours.IsOpen() || bare < 0) {
+        state.SkipWithError("no ICMP socket for this user");
+        return;
+    }
+    IpAddress loopback;
+    loopback.Bytes = {127, 0, 0, 1};
+    std::vector<unsigned char> other(32 << 20);
+    unsigned char sink = 0;
+
+    using Clock = std::chrono::steady_clock;
+    double oursSeconds = 0, bareSeconds = 0;
+    bool oursFirst = true;
+    for (auto _ : state) {
+        const auto evict = [&] {
+            if (!cold) return;
+            for (size_t at = 0; at < other.size(); at += 64)
+                sink = static_cast<unsigned char>(sink + ++other[at]);
+        };
+        const auto timeOurs = [&] {
+            evict();
+            const auto start = Clock::now();
+            const kestova::wbem::EchoResult result = kestova::wbem::SendEcho(ours, loopback, 32);
+            const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+            return result.StatusCode == 0 ? seconds : -1.0;
+        };
+        const auto timeBare = [&] {
+            evict();
+            const auto start = Clock::now();
+            const bool answered = BareEcho(bare);
+            const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+            return answered ? seconds : -1.0;
+        };
+        double oursTime = 0, bareTime = 0;
+        if (oursFirst) {
+            oursTime = timeOurs();
+            bareTime = timeBare();
+        } else {
+            bareTime = timeBare();
+            oursTime = timeOurs();
+        }
+        oursFirst = !oursFirst;
+        if (oursTime < 0 || bareTime < 0) {
+            state.SkipWithError("no answer from 127.0.0.1");
+            break;
+        }
+        oursSeconds += oursTime;
+        bareSeconds += bareTime;
+        state.SetIterationTime(oursTime);
+    }
+    benchmark::DoNotOptimize(sink);
+    ::close(bare);
+    state.counters["bare_us"] = benchmark::Counter(bareSeconds * 1e6, benchmark::Counter::kAvgIterations);
+    state.counters["ratio"] = bareSeconds > 0 ? oursSeconds / bareSeconds : 0;
+}
+
+void EchoBesideBareWarm(benchmark::State& state) {
+    EchoBesideBare(state, false);
+}
+void EchoBesideBareCold(benchmark::State& state) {
+    EchoBesideBare(state, true);
+}
+
+BENCHMARK(EchoBesideBareWarm)
+    ->Name("EchoBesideBare/warm")
+    ->Unit(benchmark::kMicrosecond)
+    ->UseManualTime()
+    ->Repetitions(7)
+    ->DisplayAggregatesOnly(true);
+BENCHMARK(EchoBesideBareCold)
+    ->Name("EchoBesideBare/cold")
+    ->Unit(benchmark::kMicrosecond)
+    ->UseManualTime()
+    ->Iterations(2000)
+    ->Repetitions(7)
+    ->DisplayAggregatesOnly(true);
 
 }  // namespace
 

@@ -45,6 +45,7 @@ class TPageControl;
 class TSpinEdit;
 class TTimer;
 class TTrayIcon;
+class TraceMemo;
 
 namespace kestova {
 class ProbeRunner;
@@ -132,7 +133,7 @@ public:
     QLabel* Label4;
     QLabel* LinkLabel1;
     QPushButton* Button1;
-    QPlainTextEdit* Memo1;
+    TraceMemo* Memo1;
     TChart* Chart1;
     TLineSeries* Series1;
     QPushButton* btnUpdateGraph;

@@ -14,6 +14,7 @@
 #include "ui/notes_field.h"
 #include "ui/page_control.h"
 #include "ui/plain_line_breaks.h"
+#include "ui/trace_memo.h"
 #include "ui/tray_icon.h"
 #include "ui/undo_maximise.h"
 #include "ui/unmatched_accelerators.h"
@@ -277,9 +278,8 @@ void TForm2::BuildConfigurationPage() {
     Button1 = MakeButton(TabSheet2, "Button1", QStringLiteral("Ping Test"), 43, 205, 75, 25);
     Button1->hide();
 
-    Memo1 = Place(new QPlainTextEdit(TabSheet2), "Memo1", 43, 236, 366, 169);
-    Memo1->setPlainText(QStringLiteral("Memo1"));
-    Memo1->setMaximumBlockCount(kTraceLineLimit);
+    Memo1 =
+        Place(new TraceMemo(QStringLiteral("Memo1"), kTraceLineLimit, TabSheet2), "Memo1", 43, 236, 366, 169);
     Memo1->hide();
 
     btnUpdateGraph =

@@ -12,10 +12,10 @@
 #include "platform/widgets/timer.h"
 #include "ui/error_box.h"
 #include "ui/form2.h"
+#include "ui/trace_memo.h"
 
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <cstdio>
 #include <limits>
 
@@ -143,7 +143,7 @@ kestova::AppendOutcome TForm2::AppendLogEntry(int32_t responseTime, kestova::Whe
 
 void TForm2::Trace(const QString& line) {
     // The memo keeps kTraceLineLimit lines; the oldest go first.
-    Memo1->appendPlainText(line);
+    Memo1->AppendLine(line);
 }
 
 QString TForm2::ExecutableFolder() const {

@@ -4,13 +4,20 @@
 // A minimal XEmbed notification area for the benchmark script. It owns the
 // tray selection of an X server (Xvfb), starts a program, and reports how
 // long the program took from its start to asking for its tray icon to be
-// docked; then it can watch the idle program for a while and report its CPU
-// time over that while and its resident memory.
-//   kestova_tray_host [--idle SECONDS] [--timeout SECONDS] -- program [arguments...]
-// Output: "startup_ms=..." and, with --idle, "idle_s=... cpu_s=... rss_mb=... hwm_mb=...".
-// The program is sent SIGTERM at the end.
+// docked; then it can run a command that drives the program (--drive, run
+// by /bin/sh with KESTOVA_PID set, e.g. to set a host and an interval
+// through the window), and watch the program for a while and report its
+// CPU time over that while, all its threads counted, and its memory.
+//   kestova_tray_host [--idle SECONDS] [--timeout SECONDS] [--drive COMMAND] -- program [arguments...]
+// Output: "startup_ms=..." and, with --idle, "idle_s=... cpu_ms=... cpu_s=... rss_mb=...
+// anon_mb=... hwm_mb=...". cpu_ms is the scheduler's count of the time the
+// program's threads ran (/proc/PID/task/*/schedstat, in nanoseconds); cpu_s
+// the coarse user and system ticks of /proc/PID/stat. The program is sent
+// SIGTERM at the end.
 
 #include <xcb/xcb.h>
+
+#include <dirent.h>
 
 #include <poll.h>
 #include <signal.h>
@@ -60,6 +67,24 @@ double CpuSeconds(pid_t pid) {
     return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
 }
 
+// The time the scheduler let the process's threads run, in milliseconds:
+// the first field of each thread's /proc/PID/task/TID/schedstat, in ns.
+// A thread that ended meanwhile no longer counts.
+double ScheduledMilliseconds(pid_t pid) {
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    DIR* folder = opendir(tasks.c_str());
+    if (!folder) return -1;
+    unsigned long long nanoseconds = 0;
+    while (const dirent* entry = readdir(folder)) {
+        if (entry->d_name[0] == '.') continue;
+        std::ifstream stat(tasks + "/" + entry->d_name + "/schedstat");
+        unsigned long long ran = 0;
+        if (stat >> ran) nanoseconds += ran;
+    }
+    closedir(folder);
+    return double(nanoseconds) / 1e6;
+}
+
 // A "VmRSS:"-style line of /proc/<pid>/status, in MB.
 double StatusMegabytes(pid_t pid, const std::string& key) {
     std::ifstream status("/proc/" + std::to_string(pid) + "/status");
@@ -101,10 +126,34 @@ bool HandleEvents(xcb_connection_t* connection, xcb_window_t tray, xcb_atom_t op
     return !xcb_connection_has_error(connection);
 }
 
+// Runs the drive command while the tray goes on answering the program
+// (the command clicks its icon, and a tray that stopped serving would stall
+// it). 0 when the command succeeded.
+int Drive(const std::string& command, pid_t program, xcb_connection_t* connection, xcb_window_t tray,
+          xcb_atom_t opcode, xcb_atom_t xembed, bool& docked) {
+    const pid_t driver = fork();
+    if (driver < 0) return 1;
+    if (driver == 0) {
+        setenv("KESTOVA_PID", std::to_string(program).c_str(), 1);
+        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    pollfd descriptor{xcb_get_file_descriptor(connection), POLLIN, 0};
+    int status = 0;
+    while (waitpid(driver, &status, WNOHANG) != driver) {
+        poll(&descriptor, 1, 20);
+        if (!HandleEvents(connection, tray, opcode, xembed, docked)) break;
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return 0;
+    std::fprintf(stderr, "tray host: the drive command failed\n");
+    return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     double idleSeconds = 0, timeoutSeconds = 10;
+    std::string drive;
     int first = 1;
     for (; first < argc; ++first) {
         const std::string argument = argv[first];
@@ -116,12 +165,16 @@ int main(int argc, char** argv) {
             idleSeconds = std::atof(argv[++first]);
         else if (argument == "--timeout" && first + 1 < argc)
             timeoutSeconds = std::atof(argv[++first]);
+        else if (argument == "--drive" && first + 1 < argc)
+            drive = argv[++first];
         else
             break;
     }
     if (first >= argc) {
-        std::fprintf(stderr, "usage: %s [--idle SECONDS] [--timeout SECONDS] -- program [arguments...]\n",
-                     argv[0]);
+        std::fprintf(
+            stderr,
+            "usage: %s [--idle SECONDS] [--timeout SECONDS] [--drive COMMAND] -- program [arguments...]\n",
+            argv[0]);
         return 2;
     }
 
@@ -194,16 +247,19 @@ int main(int argc, char** argv) {
         std::printf("startup_ms=%.1f\n",
                     std::chrono::duration<double, std::milli>(Clock::now() - start).count());
         std::fflush(stdout);
-        if (idleSeconds > 0) {
+        if (!drive.empty()) result = Drive(drive, child, connection, tray, opcode, xembed, docked);
+        if (result == 0 && idleSeconds > 0) {
             const double cpuBefore = CpuSeconds(child);
+            const double scheduledBefore = ScheduledMilliseconds(child);
             waitFor(Clock::now() + std::chrono::duration<double>(idleSeconds), false);
             if (exited) {
                 std::fprintf(stderr, "tray host: the program ended while idle\n");
                 result = 1;
             } else {
-                std::printf("idle_s=%.0f cpu_s=%.3f rss_mb=%.1f hwm_mb=%.1f\n", idleSeconds,
+                std::printf("idle_s=%.0f cpu_ms=%.2f cpu_s=%.3f rss_mb=%.1f anon_mb=%.1f hwm_mb=%.1f\n",
+                            idleSeconds, ScheduledMilliseconds(child) - scheduledBefore,
                             CpuSeconds(child) - cpuBefore, StatusMegabytes(child, "VmRSS:"),
-                            StatusMegabytes(child, "VmHWM:"));
+                            StatusMegabytes(child, "RssAnon:"), StatusMegabytes(child, "VmHWM:"));
             }
         }
     }

@@ -55,8 +55,9 @@ std::vector<IpAddress> LookUpName(std::string name, WaitClock::time_point deadli
         pendingLookups.fetch_sub(1);
         return {};
     }
-    const bool answered = WaitReadable(lookup->Signal, deadline,
-                                       [&lookup] { return lookup->Done.load(std::memory_order_acquire); });
+    const bool answered = WaitReadable(lookup->Signal, deadline, [&lookup](short /*events*/) {
+        return lookup->Done.load(std::memory_order_acquire);
+    });
     if (!answered) return {};
     return lookup->Addresses;
 }

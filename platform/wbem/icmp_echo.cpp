@@ -73,15 +73,21 @@ int32_t ReadErrorQueue(const IcmpSocket& socket, const EchoIdentity& echo) {
     return 0;
 }
 
+// What ClassifyPacket reads of a packet: its headers (an IPv4 header of 60
+// bytes at most, the ICMP header, and for an error the quoted IP and ICMP
+// headers), 136 bytes at most. A longer packet is read cut short, with the
+// same verdict.
+constexpr size_t kPacketPrefix = 576;
+
 // Reads every packet waiting on the socket. A verdict about our echo ends the
 // wait; anything else is dropped.
-std::optional<ReplyVerdict> ReadPackets(const IcmpSocket& socket, const EchoIdentity& echo,
-                                        std::vector<uint8_t>& buffer) {
+std::optional<ReplyVerdict> ReadPackets(const IcmpSocket& socket, const EchoIdentity& echo) {
     const bool withIpHeader = socket.Kind() == IcmpSocketKind::Raw && socket.Family() == AF_INET;
+    uint8_t buffer[kPacketPrefix];
     for (;;) {
         sockaddr_storage from{};
         socklen_t fromLength = sizeof from;
-        const ssize_t length = ::recvfrom(socket.Descriptor(), buffer.data(), buffer.size(), MSG_DONTWAIT,
+        const ssize_t length = ::recvfrom(socket.Descriptor(), buffer, sizeof buffer, MSG_DONTWAIT,
                                           reinterpret_cast<sockaddr*>(&from), &fromLength);
         if (length < 0) {
             if (errno == EAGAIN || errno == EWOULDBLOCK) return std::nullopt;
@@ -91,36 +97,23 @@ std::optional<ReplyVerdict> ReadPackets(const IcmpSocket& socket, const EchoIden
         const auto source = IpAddress::FromSockaddr(reinterpret_cast<sockaddr*>(&from), fromLength);
         if (!source) continue;
         const ReplyVerdict verdict =
-            ClassifyPacket(std::span(buffer.data(), size_t(length)), withIpHeader, *source, echo);
+            ClassifyPacket(std::span(buffer, size_t(length)), withIpHeader, *source, echo);
         if (verdict.Kind != ReplyKind::Unrelated) return verdict;
     }
 }
 
-// The identifier the kernel put into our request: a datagram socket's local
-// port stands in for it.
-std::optional<uint16_t> DatagramIdentifier(const IcmpSocket& socket) {
-    sockaddr_storage local{};
-    socklen_t length = sizeof local;
-    if (::getsockname(socket.Descriptor(), reinterpret_cast<sockaddr*>(&local), &length) != 0)
-        return std::nullopt;
-    if (local.ss_family == AF_INET) return ntohs(reinterpret_cast<sockaddr_in*>(&local)->sin_port);
-    if (local.ss_family == AF_INET6) return ntohs(reinterpret_cast<sockaddr_in6*>(&local)->sin6_port);
-    return std::nullopt;
-}
-
-// What the socket has to say about our echo, if anything yet: its reply, an
-// error about it, or a failure of the socket itself.
-std::optional<EchoResult> Examine(const IcmpSocket& socket, const EchoIdentity& echo,
-                                  std::vector<uint8_t>& buffer, Clock::time_point start) {
-    pollfd watch{socket.Descriptor(), POLLIN, 0};
-    if (::poll(&watch, 1, 0) <= 0) return std::nullopt;
-    if (watch.revents & POLLNVAL) return EchoResult{StatusGeneralFailure, std::nullopt};
-    if (watch.revents & POLLERR) {
+// What the socket has to say about our echo, if anything yet, going by the
+// events poll() reported: its reply, an error about it, or a failure of the
+// socket itself.
+std::optional<EchoResult> Examine(const IcmpSocket& socket, const EchoIdentity& echo, short events,
+                                  Clock::time_point start) {
+    if (events & POLLNVAL) return EchoResult{StatusGeneralFailure, std::nullopt};
+    if (events & POLLERR) {
         const int32_t status = ReadErrorQueue(socket, echo);
         if (status != 0) return EchoResult{status, std::nullopt};
     }
-    if (!(watch.revents & POLLIN)) return std::nullopt;
-    const std::optional<ReplyVerdict> verdict = ReadPackets(socket, echo, buffer);
+    if (!(events & POLLIN)) return std::nullopt;
+    const std::optional<ReplyVerdict> verdict = ReadPackets(socket, echo);
     if (!verdict) return std::nullopt;
     if (verdict->Kind != ReplyKind::EchoReply) return EchoResult{verdict->StatusCode, std::nullopt};
     const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
@@ -129,16 +122,25 @@ std::optional<EchoResult> Examine(const IcmpSocket& socket, const EchoIdentity& 
 
 // A socket kept across probes may hold late replies and errors of earlier
 // echoes: they go before this echo is sent, so none can pass for its answer.
+// One poll() tells whether there is anything; the queues are read only when
+// it says so, which at a steady probe is hardly ever.
 void DrainStale(const IcmpSocket& socket) {
-    uint8_t discard[576];
-    while (::recv(socket.Descriptor(), discard, sizeof discard, MSG_DONTWAIT | MSG_TRUNC) >= 0 ||
-           errno == EINTR) {
+    pollfd watch{socket.Descriptor(), POLLIN, 0};
+    while (::poll(&watch, 1, 0) < 0 && errno == EINTR) {
     }
-    while (::recv(socket.Descriptor(), discard, sizeof discard, MSG_DONTWAIT | MSG_ERRQUEUE) >= 0) {
+    uint8_t discard[kPacketPrefix];
+    if (watch.revents & POLLIN) {
+        while (::recv(socket.Descriptor(), discard, sizeof discard, MSG_DONTWAIT | MSG_TRUNC) >= 0 ||
+               errno == EINTR) {
+        }
     }
-    int error = 0;
-    socklen_t size = sizeof error;
-    ::getsockopt(socket.Descriptor(), SOL_SOCKET, SO_ERROR, &error, &size);
+    if (watch.revents & POLLERR) {
+        while (::recv(socket.Descriptor(), discard, sizeof discard, MSG_DONTWAIT | MSG_ERRQUEUE) >= 0) {
+        }
+        int error = 0;
+        socklen_t size = sizeof error;
+        ::getsockopt(socket.Descriptor(), SOL_SOCKET, SO_ERROR, &error, &size);
+    }
 }
 
 // Each echo of the process gets the next sequence number, so two echoes in a
@@ -172,20 +174,26 @@ EchoResult SendEcho(const IcmpSocket& socket, const IpAddress& target, uint32_t 
                  reinterpret_cast<const sockaddr*>(&address), addressLength) < 0)
         return {StatusOfErrno(errno), std::nullopt};
     if (socket.Kind() == IcmpSocketKind::Datagram) {
-        const std::optional<uint16_t> identifier = DatagramIdentifier(socket);
+        const std::optional<uint16_t> identifier = socket.DatagramIdentifier();
         if (!identifier) return {StatusGeneralFailure, std::nullopt};
         echo.Identifier = *identifier;
     }
 
     // What the socket holds is read as it arrives, so the time is taken then.
-    std::vector<uint8_t> buffer(65536);
-    EchoResult result{StatusTimedOut, std::nullopt};
-    WaitReadable(socket.Descriptor(), deadline, [&] {
-        const std::optional<EchoResult> found = Examine(socket, echo, buffer, start);
-        if (found) result = *found;
+    // The wait's state is one reference, which std::function keeps without
+    // an allocation.
+    struct Wait {
+        const IcmpSocket& Socket;
+        const EchoIdentity& Echo;
+        Clock::time_point Start;
+        EchoResult Result{StatusTimedOut, std::nullopt};
+    } wait{socket, echo, start};
+    WaitReadable(socket.Descriptor(), deadline, [&wait](short events) {
+        const std::optional<EchoResult> found = Examine(wait.Socket, wait.Echo, events, wait.Start);
+        if (found) wait.Result = *found;
         return found.has_value();
     });
-    return result;
+    return wait.Result;
 }
 
 }  // namespace kestova::wbem

@@ -19,7 +19,8 @@ IcmpSocket::~IcmpSocket() {
 IcmpSocket::IcmpSocket(IcmpSocket&& other) noexcept
     : descriptor_(std::exchange(other.descriptor_, -1)),
       family_(other.family_),
-      kind_(std::exchange(other.kind_, IcmpSocketKind::None)) {}
+      kind_(std::exchange(other.kind_, IcmpSocketKind::None)),
+      identifier_(other.identifier_.exchange(-1, std::memory_order_relaxed)) {}
 
 IcmpSocket& IcmpSocket::operator=(IcmpSocket&& other) noexcept {
     if (this != &other) {
@@ -27,8 +28,28 @@ IcmpSocket& IcmpSocket::operator=(IcmpSocket&& other) noexcept {
         descriptor_ = std::exchange(other.descriptor_, -1);
         family_ = other.family_;
         kind_ = std::exchange(other.kind_, IcmpSocketKind::None);
+        identifier_.store(other.identifier_.exchange(-1, std::memory_order_relaxed),
+                          std::memory_order_relaxed);
     }
     return *this;
+}
+
+std::optional<uint16_t> IcmpSocket::DatagramIdentifier() const {
+    const int32_t known = identifier_.load(std::memory_order_relaxed);
+    if (known >= 0) return uint16_t(known);
+    sockaddr_storage local{};
+    socklen_t length = sizeof local;
+    if (::getsockname(descriptor_, reinterpret_cast<sockaddr*>(&local), &length) != 0) return std::nullopt;
+    uint16_t port = 0;
+    if (local.ss_family == AF_INET)
+        port = ntohs(reinterpret_cast<sockaddr_in*>(&local)->sin_port);
+    else if (local.ss_family == AF_INET6)
+        port = ntohs(reinterpret_cast<sockaddr_in6*>(&local)->sin6_port);
+    else
+        return std::nullopt;
+    // Port 0: not bound yet (no echo sent); ask again next time.
+    if (port != 0) identifier_.store(port, std::memory_order_relaxed);
+    return port;
 }
 
 IcmpSocket IcmpSocket::Open(int family) {

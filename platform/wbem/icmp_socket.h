@@ -7,6 +7,9 @@
 // or cap_net_raw).
 
 #include <sys/socket.h>
+#include <atomic>
+#include <cstdint>
+#include <optional>
 
 namespace kestova::wbem {
 
@@ -30,6 +33,12 @@ public:
     IcmpSocketKind Kind() const { return kind_; }
     int Descriptor() const { return descriptor_; }
 
+    // The identifier the kernel puts into a datagram socket's echoes: the
+    // socket's local port, which its first send fixes for good. Asked of the
+    // kernel until it is known, then remembered, so an echo costs no system
+    // call for it. Echoes on one socket take turns (icmp_socket_pool.h).
+    std::optional<uint16_t> DatagramIdentifier() const;
+
 private:
     IcmpSocket(int descriptor, int family, IcmpSocketKind kind)
         : descriptor_(descriptor), family_(family), kind_(kind) {}
@@ -37,6 +46,8 @@ private:
     int descriptor_ = -1;
     int family_ = AF_INET;
     IcmpSocketKind kind_ = IcmpSocketKind::None;
+    // The local port once the kernel has bound one; -1 before.
+    mutable std::atomic<int32_t> identifier_{-1};
 };
 
 }  // namespace kestova::wbem

@@ -54,6 +54,15 @@ std::optional<IpAddress> IpAddress::FromSockaddr(const sockaddr* address, sockle
 }
 
 std::vector<IpAddress> ResolveName(const char* name, bool numericOnly) {
+    // A plain address, the usual host, is read without the resolver's
+    // machinery; getaddrinfo would give that one address all the same.
+    IpAddress plain;
+    for (const int family : {AF_INET, AF_INET6}) {
+        if (inet_pton(family, name, plain.Bytes.data()) == 1) {
+            plain.Family = family;
+            return {plain};
+        }
+    }
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_DGRAM;  // one entry per address

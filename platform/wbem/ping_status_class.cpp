@@ -41,7 +41,10 @@ constexpr std::array<const char16_t*, 24> PropertyNames = {
 std::optional<QString> PingStatusPropertyName(QStringView name) {
     for (const char16_t* property : PropertyNames) {
         const QStringView known(property);
-        if (known.compare(name, Qt::CaseInsensitive) == 0) return known.toString();
+        // Case folding keeps every character's length: names of another
+        // length never match.
+        if (known.size() == name.size() && known.compare(name, Qt::CaseInsensitive) == 0)
+            return known.toString();
     }
     return std::nullopt;
 }

@@ -13,7 +13,10 @@ namespace {
 
 struct Token {
     enum class Kind { Name, String, Number, Comma, Equals } Type;
-    QString Text;  // a name as written, a string unescaped, a number's digits
+    // A name as written and a number's digits, in the query's text (which
+    // outlives the tokens); a string unescaped.
+    QStringView Text;
+    QString Unescaped;
 };
 
 bool IsNameStart(QChar c) {
@@ -30,6 +33,8 @@ bool IsSpace(QChar c) {
 // unterminated literal, a backslash at its very end, an unknown symbol).
 std::optional<std::vector<Token>> Tokenize(QStringView wql) {
     std::vector<Token> tokens;
+    // The probe's query has 14 tokens.
+    tokens.reserve(16);
     const qsizetype n = wql.size();
     qsizetype i = 0;
     while (i < n) {
@@ -39,11 +44,11 @@ std::optional<std::vector<Token>> Tokenize(QStringView wql) {
         } else if (IsNameStart(c)) {
             const qsizetype start = i;
             while (i < n && (IsNameStart(wql[i]) || IsDigit(wql[i]))) ++i;
-            tokens.push_back({Token::Kind::Name, wql.sliced(start, i - start).toString()});
+            tokens.push_back({Token::Kind::Name, wql.sliced(start, i - start), {}});
         } else if (IsDigit(c)) {
             const qsizetype start = i;
             while (i < n && IsDigit(wql[i])) ++i;
-            tokens.push_back({Token::Kind::Number, wql.sliced(start, i - start).toString()});
+            tokens.push_back({Token::Kind::Number, wql.sliced(start, i - start), {}});
         } else if (c == u'"' || c == u'\'') {
             // A backslash takes the character after it as it stands.
             QString text;
@@ -56,12 +61,12 @@ std::optional<std::vector<Token>> Tokenize(QStringView wql) {
             }
             if (i == n) return std::nullopt;
             ++i;
-            tokens.push_back({Token::Kind::String, std::move(text)});
+            tokens.push_back({Token::Kind::String, {}, std::move(text)});
         } else if (c == u',') {
-            tokens.push_back({Token::Kind::Comma, {}});
+            tokens.push_back({Token::Kind::Comma, {}, {}});
             ++i;
         } else if (c == u'=') {
-            tokens.push_back({Token::Kind::Equals, {}});
+            tokens.push_back({Token::Kind::Equals, {}, {}});
             ++i;
         } else {
             return std::nullopt;
@@ -104,7 +109,7 @@ std::optional<QStringList> ReadPropertyList(Reader& reader) {
     return properties;
 }
 
-std::optional<uint32_t> ReadBufferSize(const QString& digits) {
+std::optional<uint32_t> ReadBufferSize(QStringView digits) {
     bool ok = false;
     const qulonglong value = digits.toULongLong(&ok);
     if (!ok || value > MaximumBufferSize) return std::nullopt;
@@ -118,7 +123,7 @@ bool ReadCondition(Reader& reader, PingStatusQuery& query, bool& haveAddress, bo
     if (!haveAddress && name->Text.compare(u"Address", Qt::CaseInsensitive) == 0) {
         const Token* literal = reader.Take(Token::Kind::String);
         if (!literal) return false;
-        query.Address = literal->Text;
+        query.Address = literal->Unescaped;
         haveAddress = true;
         return true;
     }

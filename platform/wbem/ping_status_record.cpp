@@ -5,6 +5,8 @@
 
 #include "platform/wbem/ping_status_class.h"
 
+#include <algorithm>
+
 namespace kestova::wbem {
 
 QString QuotedValue(QStringView text) {
@@ -39,29 +41,64 @@ QString QuotedValue(QStringView text) {
     return quoted;
 }
 
+namespace {
+
+// A QString over text that lives as long as the program: no copy.
+QString Constant(const char16_t* text) {
+    return QString::fromRawData(reinterpret_cast<const QChar*>(text), QStringView(text).size());
+}
+
+}  // namespace
+
+void PingStatusRecord::Set(const QString& name, QString value) {
+    for (auto& [known, old] : values_) {
+        if (known.compare(name, Qt::CaseInsensitive) == 0) {
+            old = std::move(value);
+            return;
+        }
+    }
+    values_.emplace_back(name, std::move(value));
+}
+
 PingStatusRecord::PingStatusRecord(const PingStatusQuery& query, const PingOutcome& outcome) {
+    values_.reserve(16);
     // What the ping found, of which only the selected properties are kept.
-    std::map<QString, QString, ByName> found;
-    found[QStringLiteral("PrimaryAddressResolutionStatus")] =
-        QString::number(outcome.Resolved ? 0 : ResolutionHostNotFound);
-    if (outcome.Resolved) found[QStringLiteral("ProtocolAddress")] = QuotedValue(outcome.ProtocolAddress);
-    if (outcome.StatusCode) found[QStringLiteral("StatusCode")] = QString::number(*outcome.StatusCode);
-    if (outcome.ResponseTime) found[QStringLiteral("ResponseTime")] = QString::number(*outcome.ResponseTime);
+    const auto found = [&outcome](const QString& property) -> std::optional<QString> {
+        if (property.compare(u"PrimaryAddressResolutionStatus", Qt::CaseInsensitive) == 0)
+            return QString::number(outcome.Resolved ? 0 : ResolutionHostNotFound);
+        if (property.compare(u"ProtocolAddress", Qt::CaseInsensitive) == 0 && outcome.Resolved)
+            return QuotedValue(outcome.ProtocolAddress);
+        if (property.compare(u"StatusCode", Qt::CaseInsensitive) == 0 && outcome.StatusCode)
+            return QString::number(*outcome.StatusCode);
+        if (property.compare(u"ResponseTime", Qt::CaseInsensitive) == 0 && outcome.ResponseTime)
+            return QString::number(*outcome.ResponseTime);
+        return std::nullopt;
+    };
     for (const QString& property : query.Properties) {
-        const auto value = found.find(property);
-        if (value != found.end()) values_[property] = value->second;
+        if (std::optional<QString> value = found(property)) Set(property, std::move(*value));
     }
 
     // The key properties always stand in the object.
-    values_[QStringLiteral("Address")] = QuotedValue(query.Address);
-    values_[QStringLiteral("BufferSize")] = QString::number(query.BufferSize);
-    for (const DefaultProperty& key : PingStatusKeyDefaults())
-        values_[QString::fromUtf16(key.Name)] = QString::fromUtf16(key.Value);
+    Set(Constant(u"Address"), QuotedValue(query.Address));
+    Set(Constant(u"BufferSize"), QString::number(query.BufferSize));
+    for (const DefaultProperty& key : PingStatusKeyDefaults()) Set(Constant(key.Name), Constant(key.Value));
+
+    // In the order of the names, as the text lists them.
+    std::sort(values_.begin(), values_.end(),
+              [](const auto& a, const auto& b) { return a.first.compare(b.first, Qt::CaseInsensitive) < 0; });
 }
 
 QString PingStatusRecord::ObjectText() const {
-    QString text = QStringLiteral("\ninstance of Win32_PingStatus\n{\n");
-    for (const auto& [name, value] : values_) text += QStringLiteral("\t%1 = %2;\n").arg(name, value);
+    QString text;
+    text.reserve(512);
+    text += u"\ninstance of Win32_PingStatus\n{\n";
+    for (const auto& [name, value] : values_) {
+        text += u'\t';
+        text += name;
+        text += u" = ";
+        text += value;
+        text += u";\n";
+    }
     text += u"};\n";
     return text;
 }

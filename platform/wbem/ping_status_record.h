@@ -9,8 +9,9 @@
 
 #include <QString>
 #include <cstdint>
-#include <map>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace kestova::wbem {
 
@@ -44,12 +45,13 @@ public:
     QString ObjectText() const;
 
 private:
-    struct ByName {
-        bool operator()(const QString& a, const QString& b) const {
-            return a.compare(b, Qt::CaseInsensitive) < 0;
-        }
-    };
-    std::map<QString, QString, ByName> values_;  // name -> value as rendered
+    // Sets the property (by its name, whatever its case) to the value.
+    void Set(const QString& name, QString value);
+
+    // Name and value as rendered, a name at most once; some fifteen, so a
+    // list beats a map's nodes, and the constant ones refer to their text
+    // where it stands instead of copying it.
+    std::vector<std::pair<QString, QString>> values_;
 };
 
 // A string value as the object text writes it: quoted, with \ and " escaped

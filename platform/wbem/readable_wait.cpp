@@ -14,14 +14,15 @@ int MillisecondsLeft(WaitClock::time_point deadline) {
     return int(std::chrono::ceil<std::chrono::milliseconds>(left).count());
 }
 
-bool WaitReadable(int descriptor, WaitClock::time_point deadline, const std::function<bool()>& onReadable) {
+bool WaitReadable(int descriptor, WaitClock::time_point deadline,
+                  const std::function<bool(short events)>& onReadable) {
     for (;;) {
         const int left = MillisecondsLeft(deadline);
         if (left == 0) return false;
         pollfd watch{descriptor, POLLIN, 0};
         const int ready = ::poll(&watch, 1, left);
         if (ready < 0 && errno != EINTR) return false;
-        if (ready > 0 && onReadable()) return true;
+        if (ready > 0 && onReadable(watch.revents)) return true;
     }
 }
 

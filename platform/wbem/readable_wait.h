@@ -14,11 +14,13 @@ namespace kestova::wbem {
 using WaitClock = std::chrono::steady_clock;
 
 // Waits until `onReadable`, called whenever `descriptor` has something to
-// read (or an error pending), reports that the wait is over, or until the
-// deadline. True when `onReadable` ended it. `onReadable` reads what it was
-// woken for and keeps what it found itself, so a result is taken at the
-// moment it arrives.
-bool WaitReadable(int descriptor, WaitClock::time_point deadline, const std::function<bool()>& onReadable);
+// read (or an error pending) with the events poll() reported (POLLIN,
+// POLLERR, ...), says that the wait is over, or until the deadline. True
+// when `onReadable` ended it. `onReadable` reads what it was woken for and
+// keeps what it found itself, so a result is taken at the moment it
+// arrives.
+bool WaitReadable(int descriptor, WaitClock::time_point deadline,
+                  const std::function<bool(short events)>& onReadable);
 
 // Whole milliseconds left until the deadline, rounded up so that a fraction
 // left never becomes a wait of 0 ms; 0 once it has passed.

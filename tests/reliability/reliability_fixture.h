@@ -21,4 +21,16 @@ inline qint64 ResidentBytes() {
     return fields.size() > 1 ? fields[1].toLongLong() * ::sysconf(_SC_PAGESIZE) : -1;
 }
 
+// Anonymous resident memory of this process in bytes (RssAnon: the heap and
+// the threads' stacks, not the mapped files), as the allocator holds it,
+// freed blocks it keeps included; -1 when the kernel does not say.
+inline qint64 AnonymousResidentBytes() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("RssAnon:")) return line.mid(8).trimmed().split(' ').first().toLongLong() * 1024;
+    }
+    return -1;
+}
+
 }  // namespace kestova::test

@@ -3,7 +3,7 @@
 
 // A day of probe cycles at a 1 s interval, with the stand-in clock and
 // management service so it runs in seconds: nothing lost, nothing garbled,
-// the trace bounded and the memory back where it started. The day's files lie
+// the trace bounded and the memory flat once the trace has reached its cap. The day's files lie
 // in memory, where the append's fdatasync costs nothing: 86,400 syncs to a
 // disk take minutes and show nothing the disk tests (core/day_log_*,
 // reliability/disk_faults) do not.
@@ -15,7 +15,6 @@
 #include "platform/widgets/timer.h"
 
 #include <linux/magic.h>
-#include <malloc.h>
 #include <sys/statfs.h>
 #include <unistd.h>
 #include <QTemporaryDir>
@@ -62,13 +61,18 @@ TEST(Soak, ADayOfOneSecondCyclesLeavesOneWellFormedLinePerSecond) {
     // cycles of its own when events are processed.
     window.Started().Timer1->SetEnabled(false);
 
-    // The first cycles grow what the window keeps for good (the trace memo's
-    // blocks, the allocator's arenas); measure from there.
-    for (int second = 0; second < 600; ++second) {
+    // The first cycles grow what the window keeps for good: the trace up to
+    // its cap (kTraceLineLimit lines, three a cycle here), the allocator's
+    // arenas. From there on nothing may grow: measured as the program would
+    // show it, anonymous memory with whatever the allocator keeps, nothing
+    // trimmed.
+    constexpr int kSettled = TForm2::kTraceLineLimit / 3 + 200;
+    for (int second = 0; second < kSettled; ++second) {
         window.Cycle();
         window.clock.AdvanceSeconds(1);
     }
-    malloc_trim(0);
+    QCoreApplication::processEvents();
+    const qint64 anonymousBefore = AnonymousResidentBytes();
     const qint64 residentBefore = ResidentBytes();
     // Under the sanitizers or an emulated processor (qemu-user) every cycle
     // is several times slower: a quarter of the day keeps the run within the
@@ -78,12 +82,13 @@ TEST(Soak, ADayOfOneSecondCyclesLeavesOneWellFormedLinePerSecond) {
 #else
     constexpr int kCycles = 86'400;
 #endif
-    for (int second = 600; second < kCycles; ++second) {
+    for (int second = kSettled; second < kCycles; ++second) {
         window.Cycle();
         window.clock.AdvanceSeconds(1);
         if (second % 3600 == 0) QCoreApplication::processEvents();
     }
-    malloc_trim(0);
+    QCoreApplication::processEvents();
+    const qint64 anonymousAfter = AnonymousResidentBytes();
     const qint64 residentAfter = ResidentBytes();
 
     // Every second of the day once, in order, in the day's file.
@@ -106,9 +111,17 @@ TEST(Soak, ADayOfOneSecondCyclesLeavesOneWellFormedLinePerSecond) {
 #if !defined(__SANITIZE_ADDRESS__)
     // AddressSanitizer keeps freed memory in quarantine (hundreds of MB), so
     // resident memory says nothing about growth there; leaks are its own check.
+    // Flat after the cap: 256 kB over some 85,000 cycles is 3 bytes a
+    // cycle, where a line kept somewhere would be 20 and more. (The trace
+    // memo laying out its document grew by 330 kB here; what is left is a
+    // few pages.)
+    EXPECT_LT(anonymousAfter - anonymousBefore, 256 * 1024)
+        << "anonymous memory went from " << anonymousBefore << " to " << anonymousAfter << " bytes";
     EXPECT_LT(std::abs(residentAfter - residentBefore), 5 * 1024 * 1024)
         << "resident memory went from " << residentBefore << " to " << residentAfter << " bytes";
 #else
+    (void)anonymousAfter;
+    (void)anonymousBefore;
     (void)residentAfter;
     (void)residentBefore;
 #endif

@@ -17,6 +17,7 @@
 #include "ui/error_box.h"
 #include "ui/form2.h"
 #include "ui/notes_field.h"
+#include "ui/trace_memo.h"
 #include "ui/tray_icon.h"
 
 #include <gtest/gtest.h>
@@ -139,9 +140,9 @@ public:
         ASSERT_EQ(file.write(bytes), bytes.size());
     }
 
-    QStringList TraceLines() { return Form().Memo1->toPlainText().split(QLatin1Char('\n')); }
+    QStringList TraceLines() { return Form().Memo1->PlainText().split(QLatin1Char('\n')); }
     QString LastTraceLine() { return TraceLines().last(); }
-    int TraceLineCount() { return Form().Memo1->document()->blockCount(); }
+    int TraceLineCount() { return Form().Memo1->LineCount(); }
 
     FakeClock clock;
     StandInService service;

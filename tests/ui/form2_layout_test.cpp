@@ -9,6 +9,7 @@
 #include "platform/widgets/spin_edit.h"
 #include "tests/support/window_fixture.h"
 #include "ui/page_control.h"
+#include "ui/trace_memo.h"
 
 #include <QAction>
 #include <QLabel>
