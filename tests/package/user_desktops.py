@@ -134,6 +134,8 @@ class InstalledProgram(Program):
         self.folder = os.path.dirname(output)
         self.output = output
         self.process = None
+        # Its log stays on the user's disk: no folder of it is mounted in memory.
+        self.memory = None
         self.data = os.path.join(user.pw_dir, ".local", "share", "kestova")
         env = desktop.env(program=True)
         for name in ("XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME"):
