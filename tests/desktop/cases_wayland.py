@@ -177,7 +177,7 @@ def start_again(s, token=None):
 
 def activations(s):
     """The tokens the program has activated a window with (xdg_activation_v1.activate)."""
-    return re.findall(r'-> xdg_activation_v1@\d+\.activate\("([^"]*)"', s.program.requests())
+    return re.findall(r'-> xdg_activation_v1[@#]\d+\.activate\("([^"]*)"', s.program.requests())
 
 
 @case(trays=WAYLAND)
@@ -246,6 +246,6 @@ def case_wayland_app_id_is_the_desktop_entry(suite):
 
     with WaylandSession(suite, "wayland-app-id", rename) as s:
         s.started()
-        app_ids = re.findall(r'-> xdg_toplevel@\d+\.set_app_id\("([^"]*)"\)', s.program.requests())
+        app_ids = re.findall(r'-> xdg_toplevel[@#]\d+\.set_app_id\("([^"]*)"\)', s.program.requests())
         if not app_ids or set(app_ids) != {"kestova"}:
             raise Failure(f"the window's app id is {app_ids}, not the desktop entry's \"kestova\"")

@@ -83,7 +83,7 @@ class KWinDesktop(WaylandDesktop):
         path = os.path.join(self.state, f"{name}.js")
         marker = f"{name}:"
         with open(path, "w") as file:
-            file.write(source.replace("print(", f"print('{marker}' + "))
+            file.write(SCRIPT_PRELUDE + source.replace("print(", f"print('{marker}' + "))
         self.give(path)
         dest = ["dbus-send", "--session", "--print-reply", "--dest=org.kde.KWin", "/Scripting"]
         self.run(*dest, "org.kde.kwin.Scripting.loadScript", f"string:{path}", f"string:{name}")
@@ -101,8 +101,8 @@ class KWinDesktop(WaylandDesktop):
         """(minimised, active) of the window of that caption, None when there is none."""
         lines = self.script("""
             var found = "none";
-            workspace.clientList().forEach(function (c) {
-                if (c.caption == "%s") found = c.minimized + " " + (workspace.activeClient === c);
+            windows().forEach(function (c) {
+                if (c.caption == "%s") found = c.minimized + " " + (activeWindow() === c);
             });
             print(found);
         """ % caption)
@@ -113,12 +113,20 @@ class KWinDesktop(WaylandDesktop):
 
     def minimise(self, caption="Kestova"):
         self.script("""
-            workspace.clientList().forEach(function (c) { if (c.caption == "%s") c.minimized = true; });
+            windows().forEach(function (c) { if (c.caption == "%s") c.minimized = true; });
             print("done");
         """ % caption)
         wait_for(lambda: self.window_state(caption) == (True, False), "KWin to minimise the window")
 
 
+# KWin 6 (Debian 13) renamed the scripting calls of KWin 5 (Debian 12):
+# clientList() became windowList(), activeClient activeWindow.
+SCRIPT_PRELUDE = """
+function windows() { return workspace.windowList ? workspace.windowList() : workspace.clientList(); }
+function activeWindow() { return workspace.activeWindow !== undefined ? workspace.activeWindow : workspace.activeClient; }
+"""
+
+
 def activations(program):
     """The tokens the program activated a window with (xdg_activation_v1.activate)."""
-    return re.findall(r'-> xdg_activation_v1@\d+\.activate\("([^"]*)"', program.requests())
+    return re.findall(r'-> xdg_activation_v1[@#]\d+\.activate\("([^"]*)"', program.requests())
