@@ -37,7 +37,7 @@ for size in "${sizes[@]}"; do
   install -D -m 644 "$picture" "$data/icons/hicolor/${size}x${size}/apps/kestova.png"
 done
 # The package's entry, started from this copy; a path with blanks is quoted
-# as the desktop entry specification asks.
+# as freedesktop.org's rules for desktop entries ask.
 mkdir -p "$(dirname "$entry")"
 quoted=${program//\\/\\\\}
 quoted=${quoted//\"/\\\"}
