@@ -7,7 +7,6 @@
 // releases them all, the last obtained first.
 
 #include "core/ping_probe.h"
-#include "core/line_split.h"
 #include "core/ping_text.h"
 #include "core/text_file.h"
 
@@ -47,8 +46,7 @@ ProbeResult ExchangeWithService(const SWbemLocatorFactory& createLocator, const 
 
     QString text;
     if (!Succeeded(record->GetObjectText_(0, text))) return none;
-    const QStringList lines = SplitLines(text);
-    return ParsePingText(lines);
+    return ParsePingText(QStringView(text));
 }
 
 }  // namespace

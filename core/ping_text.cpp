@@ -4,6 +4,7 @@
 #include "core/ping_text.h"
 #include "core/control_trim.h"
 #include "core/integer_syntax.h"
+#include "core/line_split.h"
 
 namespace kestova {
 
@@ -15,6 +16,16 @@ int32_t ValueAfterEquals(QStringView line, qsizetype equals) {
     QString value = line.sliced(equals + 1).toString();
     value.remove(u';');
     return StrToIntDef(value, -1);
+}
+
+// One line's part in the reading.
+void ReadPingLine(QStringView raw, ProbeResult& result) {
+    const QStringView line = TrimControls(raw);
+    const qsizetype equals = line.indexOf(u'=');
+    if (equals < 0) return;
+    // A line naming both properties sets both from the same value text.
+    if (line.contains(u"ResponseTime")) result.ResponseTime = ValueAfterEquals(line, equals);
+    if (line.contains(u"StatusCode")) result.StatusCode = ValueAfterEquals(line, equals);
 }
 
 }  // namespace
@@ -34,14 +45,15 @@ QString BuildPingQuery(const QString& host) {
 
 ProbeResult ParsePingText(const QStringList& lines) {
     ProbeResult result;
-    for (const QString& raw : lines) {
-        const QStringView line = TrimControls(raw);
-        const qsizetype equals = line.indexOf(u'=');
-        if (equals < 0) continue;
-        // A line naming both properties sets both from the same value text.
-        if (line.contains(u"ResponseTime")) result.ResponseTime = ValueAfterEquals(line, equals);
-        if (line.contains(u"StatusCode")) result.StatusCode = ValueAfterEquals(line, equals);
-    }
+    for (const QString& raw : lines) ReadPingLine(raw, result);
+    return result;
+}
+
+ProbeResult ParsePingText(QStringView text) {
+    ProbeResult result;
+    ForEachLine(text.utf16(), text.utf16() + text.size(), [&result](const char16_t* start, qsizetype length) {
+        ReadPingLine(QStringView(start, length), result);
+    });
     return result;
 }
 

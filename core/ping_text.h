@@ -9,6 +9,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 namespace kestova {
 
@@ -22,5 +23,9 @@ QString BuildPingQuery(const QString& host);
 // removed, by the integer syntax (-1 when no integer). Later lines overwrite
 // earlier ones.
 ProbeResult ParsePingText(const QStringList& lines);
+
+// The same over a record's whole text, as over SplitLines(text), without a
+// copy of each line: the probe reads one record at every cycle.
+ProbeResult ParsePingText(QStringView text);
 
 }  // namespace kestova

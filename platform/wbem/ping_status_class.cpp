@@ -3,50 +3,25 @@
 
 #include "platform/wbem/ping_status_class.h"
 
-#include <array>
-
 namespace kestova::wbem {
 
-namespace {
-
-constexpr std::array<const char16_t*, 24> PropertyNames = {
-    u"Address",
-    u"BufferSize",
-    u"NoFragmentation",
-    u"PrimaryAddressResolutionStatus",
-    u"ProtocolAddress",
-    u"ProtocolAddressResolved",
-    u"RecordRoute",
-    u"ReplyInconsistency",
-    u"ReplySize",
-    u"ResolveAddressNames",
-    u"ResponseTime",
-    u"ResponseTimeToLive",
-    u"RouteRecord",
-    u"RouteRecordResolved",
-    u"SourceRoute",
-    u"SourceRouteType",
-    u"StatusCode",
-    u"Timeout",
-    u"TimeStampRecord",
-    u"TimeStampRecordAddress",
-    u"TimeStampRecordAddressResolved",
-    u"TimeStampRoute",
-    u"TimeToLive",
-    u"TypeofService",
-};
-
-}  // namespace
-
-std::optional<QString> PingStatusPropertyName(QStringView name) {
-    for (const char16_t* property : PropertyNames) {
-        const QStringView known(property);
+std::optional<std::size_t> FindPingStatusProperty(QStringView name) {
+    for (std::size_t index = 0; index < PingStatusPropertyNames.size(); ++index) {
+        const QStringView known(PingStatusPropertyNames[index].data(),
+                                qsizetype(PingStatusPropertyNames[index].size()));
         // Case folding keeps every character's length: names of another
         // length never match.
-        if (known.size() == name.size() && known.compare(name, Qt::CaseInsensitive) == 0)
-            return known.toString();
+        if (known.size() == name.size() && known.compare(name, Qt::CaseInsensitive) == 0) return index;
     }
     return std::nullopt;
+}
+
+std::optional<QString> PingStatusPropertyName(QStringView name) {
+    const std::optional<std::size_t> index = FindPingStatusProperty(name);
+    if (!index) return std::nullopt;
+    const std::u16string_view known = PingStatusPropertyNames[*index];
+    // The names live as long as the program: the text is not copied.
+    return QString::fromRawData(reinterpret_cast<const QChar*>(known.data()), qsizetype(known.size()));
 }
 
 std::span<const DefaultProperty> PingStatusKeyDefaults() {

@@ -5,8 +5,6 @@
 
 #include "platform/wbem/ping_status_class.h"
 
-#include <algorithm>
-
 namespace kestova::wbem {
 
 QString QuotedValue(QStringView text) {
@@ -44,59 +42,58 @@ QString QuotedValue(QStringView text) {
 namespace {
 
 // A QString over text that lives as long as the program: no copy.
-QString Constant(const char16_t* text) {
-    return QString::fromRawData(reinterpret_cast<const QChar*>(text), QStringView(text).size());
+QString Constant(std::u16string_view text) {
+    return QString::fromRawData(reinterpret_cast<const QChar*>(text.data()), qsizetype(text.size()));
 }
+
+constexpr std::size_t kAddress = PingStatusPropertyIndex(u"Address");
+constexpr std::size_t kBufferSize = PingStatusPropertyIndex(u"BufferSize");
+constexpr std::size_t kResolutionStatus = PingStatusPropertyIndex(u"PrimaryAddressResolutionStatus");
+constexpr std::size_t kProtocolAddress = PingStatusPropertyIndex(u"ProtocolAddress");
+constexpr std::size_t kStatusCode = PingStatusPropertyIndex(u"StatusCode");
+constexpr std::size_t kResponseTime = PingStatusPropertyIndex(u"ResponseTime");
+static_assert(kAddress < PingStatusPropertyNames.size() && kBufferSize < PingStatusPropertyNames.size() &&
+              kResolutionStatus < PingStatusPropertyNames.size() &&
+              kProtocolAddress < PingStatusPropertyNames.size() &&
+              kStatusCode < PingStatusPropertyNames.size() && kResponseTime < PingStatusPropertyNames.size());
 
 }  // namespace
 
-void PingStatusRecord::Set(const QString& name, QString value) {
-    for (auto& [known, old] : values_) {
-        if (known.compare(name, Qt::CaseInsensitive) == 0) {
-            old = std::move(value);
-            return;
-        }
-    }
-    values_.emplace_back(name, std::move(value));
-}
-
 PingStatusRecord::PingStatusRecord(const PingStatusQuery& query, const PingOutcome& outcome) {
-    values_.reserve(16);
     // What the ping found, of which only the selected properties are kept.
-    const auto found = [&outcome](const QString& property) -> std::optional<QString> {
-        if (property.compare(u"PrimaryAddressResolutionStatus", Qt::CaseInsensitive) == 0)
+    const auto found = [&outcome](std::size_t property) -> std::optional<QString> {
+        if (property == kResolutionStatus)
             return QString::number(outcome.Resolved ? 0 : ResolutionHostNotFound);
-        if (property.compare(u"ProtocolAddress", Qt::CaseInsensitive) == 0 && outcome.Resolved)
-            return QuotedValue(outcome.ProtocolAddress);
-        if (property.compare(u"StatusCode", Qt::CaseInsensitive) == 0 && outcome.StatusCode)
-            return QString::number(*outcome.StatusCode);
-        if (property.compare(u"ResponseTime", Qt::CaseInsensitive) == 0 && outcome.ResponseTime)
-            return QString::number(*outcome.ResponseTime);
+        if (property == kProtocolAddress && outcome.Resolved) return QuotedValue(outcome.ProtocolAddress);
+        if (property == kStatusCode && outcome.StatusCode) return QString::number(*outcome.StatusCode);
+        if (property == kResponseTime && outcome.ResponseTime) return QString::number(*outcome.ResponseTime);
         return std::nullopt;
     };
     for (const QString& property : query.Properties) {
-        if (std::optional<QString> value = found(property)) Set(property, std::move(*value));
+        const std::optional<std::size_t> index = FindPingStatusProperty(property);
+        if (!index) continue;
+        if (std::optional<QString> value = found(*index)) values_[*index] = std::move(value);
     }
 
     // The key properties always stand in the object.
-    Set(Constant(u"Address"), QuotedValue(query.Address));
-    Set(Constant(u"BufferSize"), QString::number(query.BufferSize));
-    for (const DefaultProperty& key : PingStatusKeyDefaults()) Set(Constant(key.Name), Constant(key.Value));
-
-    // In the order of the names, as the text lists them.
-    std::sort(values_.begin(), values_.end(),
-              [](const auto& a, const auto& b) { return a.first.compare(b.first, Qt::CaseInsensitive) < 0; });
+    values_[kAddress] = QuotedValue(query.Address);
+    values_[kBufferSize] = QString::number(query.BufferSize);
+    for (const DefaultProperty& key : PingStatusKeyDefaults()) {
+        const std::size_t index = PingStatusPropertyIndex(key.Name);
+        if (index < values_.size()) values_[index] = Constant(key.Value);
+    }
 }
 
 QString PingStatusRecord::ObjectText() const {
     QString text;
     text.reserve(512);
     text += u"\ninstance of Win32_PingStatus\n{\n";
-    for (const auto& [name, value] : values_) {
+    for (std::size_t index = 0; index < values_.size(); ++index) {
+        if (!values_[index]) continue;
         text += u'\t';
-        text += name;
+        text += Constant(PingStatusPropertyNames[index]);
         text += u" = ";
-        text += value;
+        text += *values_[index];
         text += u";\n";
     }
     text += u"};\n";

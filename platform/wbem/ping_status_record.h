@@ -5,13 +5,13 @@
 // One Win32_PingStatus object as the local service hands it out: the selected
 // properties and the class's key properties, and its text rendering.
 
+#include "platform/wbem/ping_status_class.h"
 #include "platform/wbem/ping_status_query.h"
 
 #include <QString>
+#include <array>
 #include <cstdint>
 #include <optional>
-#include <utility>
-#include <vector>
 
 namespace kestova::wbem {
 
@@ -45,13 +45,11 @@ public:
     QString ObjectText() const;
 
 private:
-    // Sets the property (by its name, whatever its case) to the value.
-    void Set(const QString& name, QString value);
-
-    // Name and value as rendered, a name at most once; some fifteen, so a
-    // list beats a map's nodes, and the constant ones refer to their text
-    // where it stands instead of copying it.
-    std::vector<std::pair<QString, QString>> values_;
+    // Each property's value as rendered, at its place in
+    // PingStatusPropertyNames, whose order the text keeps; none for a
+    // property without a value. The constant ones refer to their text where
+    // it stands instead of copying it.
+    std::array<std::optional<QString>, PingStatusPropertyNames.size()> values_;
 };
 
 // A string value as the object text writes it: quoted, with \ and " escaped

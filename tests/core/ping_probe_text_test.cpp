@@ -59,6 +59,9 @@ TEST_P(PingText, ReadsBothValues) {
     const ProbeResult result = ParsePingText(GetParam().lines);
     EXPECT_EQ(result.ResponseTime, GetParam().expected.ResponseTime);
     EXPECT_EQ(result.StatusCode, GetParam().expected.StatusCode);
+    // The whole text is read as its lines are.
+    const QString text = GetParam().lines.join(u'\n');
+    EXPECT_EQ(ParsePingText(QStringView(text)), ParsePingText(SplitLines(text)));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -94,10 +97,13 @@ TEST(PingText, SplitsLikeTheRecordTextRule) {
                                 QStringLiteral("ResponseTime = 12;\nStatusCode = 0;"),
                                 QStringLiteral("ResponseTime = 12;\rStatusCode = 0;\r")}) {
         EXPECT_EQ(ParsePingText(SplitLines(text)), (ProbeResult{12, 0})) << text.toStdString();
+        EXPECT_EQ(ParsePingText(QStringView(text)), (ProbeResult{12, 0})) << text.toStdString();
     }
     const QString cut = QString::fromUtf16(u"StatusCode = 0;\n\0ResponseTime = 12;", 35);
     EXPECT_EQ(ParsePingText(SplitLines(cut)), (ProbeResult{-1, 0}));
+    EXPECT_EQ(ParsePingText(QStringView(cut)), (ProbeResult{-1, 0}));
     EXPECT_EQ(ParsePingText(SplitLines(QString())), ProbeResult{});
+    EXPECT_EQ(ParsePingText(QStringView()), ProbeResult{});
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "core/ping_probe.h"
 #include "core/ping_text.h"
 #include "core/text_file.h"
+#include "platform/wbem/ping_status_class.h"
 
 #include <gtest/gtest.h>
 
@@ -60,6 +61,40 @@ TEST(PingStatusRecordText, HoldsOnlyTheSelectedPropertiesBesideTheKeys) {
     EXPECT_TRUE(wider.contains("\tPrimaryAddressResolutionStatus = 0;\n"));
     // Selected but without a value: left out like every null property.
     EXPECT_FALSE(wider.contains("ResponseTimeToLive"));
+}
+
+TEST(PingStatusRecordText, ListsThePropertiesInTheOrderOfTheirNames) {
+    // The text keeps the class's list in its order, so the list must run in
+    // the order of the names, case set aside, and find each name in any case.
+    for (std::size_t index = 0; index < PingStatusPropertyNames.size(); ++index) {
+        const std::u16string_view name = PingStatusPropertyNames[index];
+        const QStringView view(name.data(), qsizetype(name.size()));
+        if (index > 0) {
+            const std::u16string_view before = PingStatusPropertyNames[index - 1];
+            EXPECT_LT(QStringView(before.data(), qsizetype(before.size())).compare(view, Qt::CaseInsensitive),
+                      0)
+                << view.toString().toStdString();
+        }
+        EXPECT_EQ(PingStatusPropertyIndex(name), index);
+        EXPECT_EQ(FindPingStatusProperty(view.toString().toUpper()), index);
+    }
+    EXPECT_EQ(FindPingStatusProperty(u"Addres"), std::nullopt);
+
+    const QString text =
+        PingStatusRecord(
+            Query("h", {"StatusCode", "ResponseTime", "ProtocolAddress", "PrimaryAddressResolutionStatus"}),
+            Reply(3))
+            .ObjectText();
+    qsizetype at = 0;
+    for (const char* line :
+         {"\tAddress = ", "\tBufferSize = ", "\tNoFragmentation = ", "\tPrimaryAddressResolutionStatus = 0;",
+          "\tProtocolAddress = ", "\tRecordRoute = ", "\tResolveAddressNames = ", "\tResponseTime = 3;",
+          "\tSourceRoute = ", "\tSourceRouteType = ", "\tStatusCode = 0;",
+          "\tTimeout = ", "\tTimeStampRoute = ", "\tTimeToLive = ", "\tTypeofService = "}) {
+        const qsizetype found = text.indexOf(QLatin1StringView(line), at);
+        EXPECT_GE(found, at) << line;
+        at = found + 1;
+    }
 }
 
 TEST(PingStatusRecordText, KeepsAHostileAddressOnOneQuotedLine) {
