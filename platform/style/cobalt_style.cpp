@@ -3,10 +3,13 @@
 
 #include "platform/style/cobalt_style.h"
 
+#include <QCalendarWidget>
 #include <QColor>
+#include <QEvent>
 #include <QPainter>
 #include <QStyleFactory>
 #include <QStyleOption>
+#include <QToolButton>
 
 TCobaltStyle::TCobaltStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {
     setObjectName(QStringLiteral("Cobalt XEMedia"));
@@ -31,6 +34,89 @@ QPalette TCobaltStyle::standardPalette() const {
 
 QColor TCobaltStyle::FocusRingColor() {
     return QColor(0x8c, 0xc4, 0xff);
+}
+
+namespace {
+
+// Set on a calendar once it has had its arrows.
+constexpr char kArrowsGiven[] = "kestovaArrowsGiven";
+
+constexpr const char* kArrowButtons[] = {"qt_calendar_prevmonth", "qt_calendar_nextmonth"};
+
+bool IsCalendarArrow(QStyle::StandardPixmap standardIcon, const QWidget* widget) {
+    return (standardIcon == QStyle::SP_ArrowLeft || standardIcon == QStyle::SP_ArrowRight) &&
+           qobject_cast<const QCalendarWidget*>(widget);
+}
+
+QToolButton* ArrowButton(const QCalendarWidget* calendar, const char* object) {
+    return calendar->findChild<QToolButton*>(QString::fromLatin1(object));
+}
+
+// The calendar an arrow button belongs to.
+QCalendarWidget* CalendarOf(const QObject* button) {
+    for (QObject* parent = button->parent(); parent; parent = parent->parent()) {
+        if (auto* calendar = qobject_cast<QCalendarWidget*>(parent)) return calendar;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+QIcon TCobaltStyle::standardIcon(StandardPixmap standardIcon, const QStyleOption* option,
+                                 const QWidget* widget) const {
+    if (!givingArrows_ && IsCalendarArrow(standardIcon, widget) && !widget->property(kArrowsGiven).toBool())
+        return QIcon();
+    return QProxyStyle::standardIcon(standardIcon, option, widget);
+}
+
+void TCobaltStyle::polish(QWidget* widget) {
+    QProxyStyle::polish(widget);
+    auto* calendar = qobject_cast<QCalendarWidget*>(widget);
+    if (!calendar || calendar->property(kArrowsGiven).toBool()) return;
+    for (const char* object : kArrowButtons) {
+        if (QToolButton* button = ArrowButton(calendar, object)) button->installEventFilter(this);
+    }
+}
+
+void TCobaltStyle::unpolish(QWidget* widget) {
+    if (auto* calendar = qobject_cast<QCalendarWidget*>(widget)) {
+        for (const char* object : kArrowButtons) {
+            if (QToolButton* button = ArrowButton(calendar, object)) button->removeEventFilter(this);
+        }
+    }
+    QProxyStyle::unpolish(widget);
+}
+
+bool TCobaltStyle::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Paint) {
+        if (QCalendarWidget* calendar = CalendarOf(watched)) GiveArrows(calendar);
+    }
+    return QProxyStyle::eventFilter(watched, event);
+}
+
+void TCobaltStyle::GiveArrows(QCalendarWidget* calendar) {
+    calendar->setProperty(kArrowsGiven, true);
+    for (const char* object : kArrowButtons) {
+        if (QToolButton* button = ArrowButton(calendar, object)) button->removeEventFilter(this);
+    }
+    // The arrows as the calendar itself asks for them (the previous month's
+    // points right in a right-to-left layout), through the calendar's style,
+    // the style sheet's where one is set. Only a null arrow is filled: one
+    // the calendar got otherwise stays.
+    const bool rightToLeft = calendar->isRightToLeft();
+    const struct {
+        const char* object;
+        StandardPixmap arrow;
+    } arrows[] = {{kArrowButtons[0], rightToLeft ? SP_ArrowRight : SP_ArrowLeft},
+                  {kArrowButtons[1], rightToLeft ? SP_ArrowLeft : SP_ArrowRight}};
+    for (const auto& [object, arrow] : arrows) {
+        QToolButton* button = ArrowButton(calendar, object);
+        if (!button || !button->icon().isNull()) continue;
+        givingArrows_ = true;
+        const QIcon icon = calendar->style()->standardIcon(arrow, nullptr, calendar);
+        givingArrows_ = false;
+        button->setIcon(icon);
+    }
 }
 
 void TCobaltStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,

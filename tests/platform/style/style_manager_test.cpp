@@ -9,11 +9,13 @@
 #include <gtest/gtest.h>
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QFrame>
 #include <QLabel>
 #include <QMessageBox>
 #include <QStyle>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -53,6 +55,32 @@ TEST_F(StyleManagerTest, BundledThemeIsListedAndApplies) {
               TCobaltStyle::CobaltPalette().color(QPalette::Window));
     EXPECT_TRUE(qApp->styleSheet().contains("#Panel1"));
     ASSERT_TRUE(TStyleManager::TrySetStyle("cobalt xemedia", false)) << "names match regardless of case";
+}
+
+TEST_F(StyleManagerTest, CalendarArrowsComeAsTheirButtonsFirstPaint) {
+    ASSERT_TRUE(TStyleManager::TrySetStyle("Cobalt XEMedia", false));
+    for (const bool rightToLeft : {false, true}) {
+        QCalendarWidget calendar;
+        if (rightToLeft) calendar.setLayoutDirection(Qt::RightToLeft);
+        auto* previous = calendar.findChild<QToolButton*>("qt_calendar_prevmonth");
+        auto* next = calendar.findChild<QToolButton*>("qt_calendar_nextmonth");
+        ASSERT_TRUE(previous && next);
+        calendar.ensurePolished();
+        // Built and polished, not yet painted: no lookup in the icon theme.
+        EXPECT_TRUE(previous->icon().isNull());
+        EXPECT_TRUE(next->icon().isNull());
+
+        calendar.show();
+        calendar.grab();
+        // Then the arrows the style gives, the previous month's pointing
+        // right in a right-to-left layout, as the calendar itself asks.
+        const auto picture = [](const QIcon& icon) { return icon.pixmap(16, 16).toImage(); };
+        const QIcon left = calendar.style()->standardIcon(QStyle::SP_ArrowLeft, nullptr, &calendar);
+        const QIcon right = calendar.style()->standardIcon(QStyle::SP_ArrowRight, nullptr, &calendar);
+        ASSERT_FALSE(left.isNull());
+        EXPECT_EQ(picture(previous->icon()), picture(rightToLeft ? right : left)) << rightToLeft;
+        EXPECT_EQ(picture(next->icon()), picture(rightToLeft ? left : right)) << rightToLeft;
+    }
 }
 
 TEST_F(StyleManagerTest, UnknownNameFailsAndLeavesTheLookAlone) {
