@@ -9,7 +9,7 @@
 
 namespace kestova {
 
-SWbemLocatorFactory LocalWbemLocator(std::shared_ptr<wbem::IcmpSocketPool> sockets) {
+SWbemLocatorFactory LocalWbemLocator(std::shared_ptr<net::IcmpSocketPair> sockets) {
     return [sockets = std::move(sockets)](std::unique_ptr<ISWbemLocator>& locator) -> HRESULT {
         locator = std::make_unique<wbem::LocalLocator>(sockets);
         return S_OK;
