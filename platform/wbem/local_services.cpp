@@ -63,7 +63,17 @@ HRESULT LocalObjectSet::get__NewEnum(std::unique_ptr<IUnknown>& enumerator) {
 HRESULT LocalServices::ExecQuery(const QString& query, const QString& language, int32_t,
                                  std::unique_ptr<ISWbemObjectSet>& result) {
     if (language.compare(u"WQL", Qt::CaseInsensitive) != 0) return WBEM_E_INVALID_QUERY;
-    const ParsedQuery parsed = ParsePingStatusQuery(query);
+    // The probe sends the same text at every cycle, so the reading of the
+    // last one is kept, one per thread that asks.
+    thread_local bool anyRead = false;
+    thread_local QString lastText;
+    thread_local ParsedQuery lastParsed;
+    if (!anyRead || lastText != query) {
+        lastParsed = ParsePingStatusQuery(query);
+        lastText = query;
+        anyRead = true;
+    }
+    const ParsedQuery& parsed = lastParsed;
     if (!parsed.Query)
         return parsed.Error == QueryError::UnknownClass ? WBEM_E_INVALID_CLASS : WBEM_E_INVALID_QUERY;
     const PingStatusRecord record(*parsed.Query, Ping(*this, *parsed.Query));

@@ -68,6 +68,47 @@ TEST(LocalService, RefusesAQueryItDoesNotKnow) {
     EXPECT_FALSE(set);
 }
 
+// The object text of a query's one object, or the failure of the query.
+QString TextOf(ISWbemServices& services, const QString& query) {
+    std::unique_ptr<ISWbemObjectSet> set;
+    if (const HRESULT result = services.ExecQuery(query, "WQL", 0, set); result != S_OK)
+        return QStringLiteral("failed %1").arg(result);
+    std::unique_ptr<IUnknown> enumerator;
+    std::unique_ptr<IUnknown> element;
+    uint32_t fetched = 0;
+    QString text;
+    if (set->get__NewEnum(enumerator) != S_OK ||
+        dynamic_cast<IEnumVARIANT&>(*enumerator).Next(1, element, fetched) != S_OK ||
+        dynamic_cast<ISWbemObject&>(*element).GetObjectText_(0, text) != S_OK)
+        return QStringLiteral("no object");
+    return text;
+}
+
+TEST(LocalService, EveryQueryIsReadForItself) {
+    // The reading of the last query is kept for the next, which is the
+    // same at every cycle; a different text must never get it.
+    std::unique_ptr<ISWbemLocator> locator;
+    ASSERT_EQ(LocalWbemLocator()(locator), S_OK);
+    std::unique_ptr<ISWbemServices> services;
+    if (locator->ConnectServer(".", "root\\cimv2", {}, {}, {}, {}, 0, services) != S_OK)
+        GTEST_SKIP() << "no ICMP socket for this user";
+    const QString both = BuildPingQuery("127.0.0.1");
+    const QString statusOnly =
+        QStringLiteral("SELECT StatusCode FROM Win32_PingStatus WHERE Address = \"::1\" AND BufferSize = 8");
+    for (int round = 0; round < 2; ++round) {
+        const QString first = TextOf(*services, both);
+        EXPECT_TRUE(first.contains("\tAddress = \"127.0.0.1\";\n")) << first.toStdString();
+        EXPECT_TRUE(first.contains("\tResponseTime = ")) << first.toStdString();
+        EXPECT_TRUE(first.contains("\tBufferSize = 32;\n")) << first.toStdString();
+        EXPECT_EQ(TextOf(*services, "SELECT * FROM Win32_PingStatus"),
+                  QStringLiteral("failed %1").arg(WBEM_E_INVALID_QUERY));
+        const QString other = TextOf(*services, statusOnly);
+        EXPECT_TRUE(other.contains("\tAddress = \"::1\";\n")) << other.toStdString();
+        EXPECT_TRUE(other.contains("\tBufferSize = 8;\n")) << other.toStdString();
+        EXPECT_FALSE(other.contains("ResponseTime")) << other.toStdString();
+    }
+}
+
 TEST(LocalService, ALargePayloadIsAnsweredToo) {
     const test::ChildRun run = RunInPrivateNetwork({}, [] {
         const net::IcmpSocket socket = net::IcmpSocket::Open(AF_INET);
