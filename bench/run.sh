@@ -238,7 +238,8 @@ if [[ -x $tools/kestova_tray_host ]]; then
         pids+=($!)
       done
       for display in $first $((first + 1)); do
-        for _ in $(seq 50); do [[ -e /tmp/.X11-unix/X$display ]] && break; sleep 0.1; done
+        # A loaded machine can take seconds to start one.
+        for _ in $(seq 300); do [[ -e /tmp/.X11-unix/X$display ]] && break; sleep 0.1; done
       done
       export DISPLAY=:$first
       for run in 1 2 3 4 5 6 7; do
@@ -270,17 +271,23 @@ DRIVE
       wait "$idle_pid"
     ' bash "$tools" "$work" "$idle" "$cycle_seconds" "$scripts" || echo "the program measurements failed"
 
-  ours_startup=$(field startup_ms <"$work/program/ours" | spread)
-  floor_startup=$(field startup_ms <"$work/program/floor" | spread)
-  paste <(field startup_ms <"$work/program/ours") <(field startup_ms <"$work/program/floor") |
-    awk '{ if ($2 > 0) printf "%.3f\n", $1 / $2 }' >"$work/program/startup-ratios"
+  # One line per round in each file; a round that failed on either side
+  # (no figure) is left out of both, so each pair is one round's.
+  paired() {  # field: "ours floor" per round that has both
+    paste -d'|' "$work/program/ours" "$work/program/floor" |
+      awk -F'|' -v key="$1" 'function value(text) { return match(text, key "=[0-9.]+") ? substr(text, RSTART + length(key) + 1, RLENGTH - length(key) - 1) : "" }
+        { a = value($1); b = value($2); if (a != "" && b != "") print a, b }'
+  }
+  rounds=$(paired startup_ms | wc -l)
+  ours_startup=$(paired startup_ms | cut -d" " -f1 | spread)
+  floor_startup=$(paired startup_ms | cut -d" " -f2 | spread)
+  paired startup_ms | awk '{ if ($2 > 0) printf "%.3f\n", $1 / $2 }' >"$work/program/startup-ratios"
   row "start to tray icon (ms), vs one-label Qt program" "$ours_startup" "$floor_startup" \
-    "$(spread <"$work/program/startup-ratios")" "ratio < 1.3"
-  paste <(field rss_mb <"$work/program/ours") <(field rss_mb <"$work/program/floor") |
-    awk '{ printf "%.1f\n", $1 - $2 }' >"$work/program/rss-differences"
+    "$(spread <"$work/program/startup-ratios")" "ratio < 1.3 ($rounds of 7 rounds)"
+  paired rss_mb | awk '{ printf "%.1f\n", $1 - $2 }' >"$work/program/rss-differences"
   printf '%-46s %22s %22s %22s %s\n' "resident memory in the tray (MB), vs the same" \
-    "$(with_range $(field rss_mb <"$work/program/ours" | spread))" \
-    "$(with_range $(field rss_mb <"$work/program/floor" | spread))" \
+    "$(with_range $(paired rss_mb | cut -d" " -f1 | spread))" \
+    "$(with_range $(paired rss_mb | cut -d" " -f2 | spread))" \
     "+$(with_range $(spread <"$work/program/rss-differences"))" "difference < 4 MB"
 
   cycle=$work/cycle
