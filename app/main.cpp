@@ -10,12 +10,12 @@
 // the process.
 
 #include "core/clock.h"
-#include "core/file_descriptor.h"
 #include "core/files_location.h"
-#include "core/folder_place.h"
+#include "core/io/file_descriptor.h"
+#include "core/io/folder_place.h"
 #include "platform/instance/single_instance.h"
+#include "platform/net/icmp_socket_pair.h"
 #include "platform/style/style_manager.h"
-#include "platform/wbem/icmp_socket_pool.h"
 #include "platform/wbem/local_locator.h"
 #include "ui/error_box.h"
 #include "ui/form2.h"
@@ -43,8 +43,8 @@ int main(int argc, char** argv) {
     // with every other capability. A process that cannot shed them does not
     // run.
     QString capabilityProblem;
-    const std::shared_ptr<kestova::wbem::IcmpSocketPool> sockets =
-        kestova::wbem::IcmpSocketPool::OpenThenDropCapabilities(capabilityProblem);
+    const std::shared_ptr<kestova::net::IcmpSocketPair> sockets =
+        kestova::net::IcmpSocketPair::OpenThenDropCapabilities(capabilityProblem);
     if (!capabilityProblem.isEmpty()) {
         std::fprintf(stderr, "kestova: %s\n", qPrintable(capabilityProblem));
         return 1;

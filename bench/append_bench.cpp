@@ -20,7 +20,7 @@
 // 4 ms within minutes falls on both alike: the time is ours, bare_us the
 // bare append's in the same rounds, ratio the one over the other.
 
-#include "core/day_log.h"
+#include "core/log/day_log.h"
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>

@@ -5,8 +5,8 @@
 // picture: each step alone and all together, for a day at a 1 s interval
 // (86,400 lines) and at the default 60 s interval (1,440 lines).
 
-#include "core/day_series_loader.h"
-#include "core/timer_switch.h"
+#include "core/log/day_series_loader.h"
+#include "core/log/timer_switch.h"
 #include "platform/chart/chart.h"
 #include "platform/chart/chart_layout.h"
 #include "platform/chart/chart_renderer.h"

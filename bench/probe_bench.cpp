@@ -9,7 +9,7 @@
 // as the program's do.
 //
 // The echo pairs (EchoBesideBare/warm and /cold) time our echo
-// (platform/wbem/icmp_echo.cpp: stale traffic drained, the request sent,
+// (platform/net/icmp_echo.cpp: stale traffic drained, the request sent,
 // the reply waited for, read and matched) and a bare echo on a socket of
 // the same kind (send, one blocking receive) in turns, round by round: the
 // time is ours, bare_us the bare echo's in the same rounds, ratio the one
@@ -17,10 +17,10 @@
 // find the processor's caches filled with other work, as a probe does a
 // second after the last one.
 
-#include "core/ping_probe.h"
-#include "core/probe_runner.h"
-#include "platform/wbem/icmp_echo.h"
-#include "platform/wbem/icmp_socket_pool.h"
+#include "core/probe/ping_probe.h"
+#include "core/probe/probe_runner.h"
+#include "platform/net/icmp_echo.h"
+#include "platform/net/icmp_socket_pair.h"
 #include "platform/wbem/local_locator.h"
 
 #include <benchmark/benchmark.h>
@@ -41,7 +41,7 @@ namespace {
 
 void ProbeThroughLocalService(benchmark::State& state) {
     const kestova::SWbemLocatorFactory factory =
-        kestova::LocalWbemLocator(kestova::wbem::IcmpSocketPool::Open());
+        kestova::LocalWbemLocator(kestova::net::IcmpSocketPair::Open());
     for (auto _ : state) {
         // Not const: DoNotOptimize of a const value is deprecated, as the
         // compiler may still drop its computation.
@@ -56,7 +56,7 @@ void ProbeThroughLocalService(benchmark::State& state) {
 BENCHMARK(ProbeThroughLocalService)->Unit(benchmark::kMicrosecond);
 
 void ProbeOnTheWorkerThread(benchmark::State& state) {
-    kestova::ProbeRunner runner(kestova::LocalWbemLocator(kestova::wbem::IcmpSocketPool::Open()));
+    kestova::ProbeRunner runner(kestova::LocalWbemLocator(kestova::net::IcmpSocketPair::Open()));
     QEventLoop loop;
     kestova::ProbeResult result;
     const auto answered = [&](const kestova::ProbeResult& answer) {
@@ -102,9 +102,9 @@ void SpawnSystemPing(benchmark::State& state) {
 }
 BENCHMARK(SpawnSystemPing)->Unit(benchmark::kMicrosecond);
 
-// A blocking socket of the kind the pool holds, for the bare echo.
-int BareSocket(kestova::wbem::IcmpSocketKind kind) {
-    const int type = kind == kestova::wbem::IcmpSocketKind::Raw ? SOCK_RAW : SOCK_DGRAM;
+// A blocking socket of the kind the sockets holds, for the bare echo.
+int BareSocket(kestova::net::IcmpSocketKind kind) {
+    const int type = kind == kestova::net::IcmpSocketKind::Raw ? SOCK_RAW : SOCK_DGRAM;
     return ::socket(AF_INET, type | SOCK_CLOEXEC, IPPROTO_ICMP);
 }
 
@@ -124,9 +124,9 @@ bool BareEcho(int socket) {
 }
 
 void EchoBesideBare(benchmark::State& state, bool cold) {
-    using kestova::wbem::IpAddress;
-    const auto pool = kestova::wbem::IcmpSocketPool::Open();
-    const kestova::wbem::IcmpSocket& ours = pool->SocketFor(AF_INET);
+    using kestova::net::IpAddress;
+    const auto sockets = kestova::net::IcmpSocketPair::Open();
+    const kestova::net::IcmpSocket& ours = sockets->SocketFor(AF_INET);
     const int bare = BareSocket(ours.Kind());
     if (!ours.IsOpen() || bare < 0) {
         state.SkipWithError("no ICMP socket for this user");
@@ -149,7 +149,7 @@ void EchoBesideBare(benchmark::State& state, bool cold) {
         const auto timeOurs = [&] {
             evict();
             const auto start = Clock::now();
-            const kestova::wbem::EchoResult result = kestova::wbem::SendEcho(ours, loopback, 32);
+            const kestova::net::EchoResult result = kestova::net::SendEcho(ours, loopback, 32);
             const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
             return result.StatusCode == 0 ? seconds : -1.0;
         };

@@ -7,12 +7,12 @@
 // error gives one point per line (of whole units, in UTF-16). The value-text
 // rule is checked against the C library's reading of the plain decimal forms.
 
-#include "core/day_log.h"
-#include "core/day_series_loader.h"
 #include "core/errors.h"
-#include "core/line_split.h"
-#include "core/text_file.h"
-#include "core/timer_switch.h"
+#include "core/log/day_log.h"
+#include "core/log/day_series_loader.h"
+#include "core/log/timer_switch.h"
+#include "core/text/line_split.h"
+#include "core/text/text_file.h"
 #include "fuzz/fuzz_support.h"
 
 #include <QDir>

@@ -5,7 +5,7 @@
 // rule: a regular expression for the shape, then the digits' value with its
 // range. Any disagreement (or a sanitizer report) is a finding.
 
-#include "core/integer_syntax.h"
+#include "core/text/integer_syntax.h"
 #include "fuzz/fuzz_support.h"
 
 #include <optional>

@@ -6,8 +6,8 @@
 // Joining the lines with LF must give that text with its breaks made LF and a
 // final break dropped, and no line may hold a break or a NUL.
 
-#include "core/line_split.h"
-#include "core/text_file.h"
+#include "core/text/line_split.h"
+#include "core/text/text_file.h"
 #include "fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -7,9 +7,9 @@
 // and the check says the body is in the form exactly when that rewrite
 // changes nothing. The first byte picks the encoding and the piece size.
 
-#include "core/line_split.h"
-#include "core/log_rewrite.h"
-#include "core/text_file.h"
+#include "core/log/log_rewrite.h"
+#include "core/text/line_split.h"
+#include "core/text/text_file.h"
 #include "fuzz/fuzz_support.h"
 
 #include <QByteArray>

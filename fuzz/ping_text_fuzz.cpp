@@ -5,11 +5,11 @@
 // values are known: a record the service could write, with the two
 // properties among others in any order, must give exactly those values.
 
-#include "core/integer_syntax.h"
-#include "core/line_split.h"
-#include "core/ping_probe.h"
-#include "core/ping_text.h"
-#include "core/text_file.h"
+#include "core/probe/ping_probe.h"
+#include "core/probe/ping_text.h"
+#include "core/text/integer_syntax.h"
+#include "core/text/line_split.h"
+#include "core/text/text_file.h"
 #include "fuzz/fuzz_support.h"
 
 #include <cstring>

@@ -5,10 +5,10 @@
 // bytes that are not valid text, so decoding and encoding again must give
 // the same bytes back; every decoded text must also split into lines.
 
-#include "core/code_page.h"
 #include "core/errors.h"
-#include "core/line_split.h"
-#include "core/text_file.h"
+#include "core/text/code_page.h"
+#include "core/text/line_split.h"
+#include "core/text/text_file.h"
 #include "fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -6,8 +6,8 @@
 // selected properties and a buffer of 32 bytes, whatever quotes and
 // backslashes the host holds.
 
-#include "core/ping_probe.h"
-#include "core/ping_text.h"
+#include "core/probe/ping_probe.h"
+#include "core/probe/ping_text.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/wbem/ping_status_query.h"
 

@@ -12,14 +12,14 @@
 // inside Guarded, so an error it raises ends in the error box.
 
 #include "core/clock.h"
-#include "core/day_log.h"
-#include "core/file_descriptor.h"
-#include "core/folder_place.h"
-#include "core/lock_retry.h"
-#include "core/probe_result.h"
-#include "core/regional_separators.h"
-#include "core/text_file.h"
-#include "core/wbem_interfaces.h"
+#include "core/io/file_descriptor.h"
+#include "core/io/folder_place.h"
+#include "core/log/day_log.h"
+#include "core/log/lock_retry.h"
+#include "core/probe/probe_result.h"
+#include "core/probe/wbem_interfaces.h"
+#include "core/text/regional_separators.h"
+#include "core/text/text_file.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -4,9 +4,9 @@
 // The day chart page: loading a day's log into the chart and exporting the
 // chart as a JPEG picture into the log folder.
 
-#include "core/day_figures.h"
-#include "core/day_log.h"
-#include "core/day_series_loader.h"
+#include "core/log/day_figures.h"
+#include "core/log/day_log.h"
+#include "core/log/day_series_loader.h"
 #include "platform/chart/chart.h"
 #include "platform/jpeg/jpeg_image.h"
 #include "platform/widgets/month_calendar.h"

@@ -10,8 +10,8 @@
 // the window stays on screen at start-up, hiding minimises it, and a close
 // request runs the exit sequence, since no tray menu offers "&Close".
 
-#include "core/day_log.h"
-#include "core/probe_runner.h"
+#include "core/log/day_log.h"
+#include "core/probe/probe_runner.h"
 #include "platform/widgets/spin_edit.h"
 #include "platform/widgets/timer.h"
 #include "ui/error_box.h"

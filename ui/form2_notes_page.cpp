@@ -5,7 +5,7 @@
 // the window is created and saved by the exit sequence.
 
 #include "core/errors.h"
-#include "core/notes_file.h"
+#include "core/text/notes_file.h"
 #include "ui/error_box.h"
 #include "ui/form2.h"
 #include "ui/notes_field.h"

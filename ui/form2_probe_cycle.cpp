@@ -5,9 +5,9 @@
 // the host once, trace the outcome into the hidden memo and log the
 // response time. The interval field sets the timer's period.
 
-#include "core/day_log.h"
 #include "core/errors.h"
-#include "core/probe_runner.h"
+#include "core/log/day_log.h"
+#include "core/probe/probe_runner.h"
 #include "platform/widgets/spin_edit.h"
 #include "platform/widgets/timer.h"
 #include "ui/error_box.h"

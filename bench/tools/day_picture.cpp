@@ -11,9 +11,9 @@
 // the median of each step (load, draw, encode) in microseconds, which shows
 // where the whole-process time goes.
 
-#include "core/day_series_loader.h"
 #include "core/errors.h"
-#include "core/timer_switch.h"
+#include "core/log/day_series_loader.h"
+#include "core/log/timer_switch.h"
 #include "platform/chart/chart.h"
 #include "platform/chart/chart_layout.h"
 #include "platform/chart/chart_renderer.h"

@@ -5,7 +5,7 @@
 // The chart's line series: points at horizontal positions 0, 1, 2, ...,
 // filled by the day series loader and drawn in the series' one colour.
 
-#include "core/day_series.h"
+#include "core/log/day_series.h"
 #include "platform/chart/chart_points.h"
 
 #include <QString>

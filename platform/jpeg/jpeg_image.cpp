@@ -3,8 +3,8 @@
 
 #include "platform/jpeg/jpeg_image.h"
 
-#include "core/file_replace.h"
-#include "core/text_file.h"
+#include "core/io/file_replace.h"
+#include "core/text/text_file.h"
 #include "platform/jpeg/jpeg_encoder.h"
 
 void TJPEGImage::Assign(const QImage& image) {

@@ -6,7 +6,7 @@
 // as a baseline JFIF 1.01 file, YCbCr 4:2:0, standard Huffman tables, float
 // DCT, at the quality set.
 
-#include "core/folder_place.h"
+#include "core/io/folder_place.h"
 
 #include <QByteArray>
 #include <QImage>

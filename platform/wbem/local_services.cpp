@@ -1,10 +1,12 @@
 // SPDX-FileCopyrightText: 2026 The Kestova developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+// Thread: runs on the probe's worker thread, never on the window's.
+
 #include "platform/wbem/local_services.h"
 
-#include "platform/wbem/host_lookup.h"
-#include "platform/wbem/icmp_echo.h"
+#include "platform/net/host_lookup.h"
+#include "platform/net/icmp_echo.h"
 #include "platform/wbem/ping_status_query.h"
 #include "platform/wbem/ping_status_record.h"
 
@@ -14,8 +16,9 @@ namespace {
 
 // The first address of a family we hold a socket for; the resolver's first
 // otherwise, which then fails as a local failure.
-const IpAddress& ChooseAddress(const std::vector<IpAddress>& addresses, const LocalServices& services) {
-    for (const IpAddress& address : addresses) {
+const net::IpAddress& ChooseAddress(const std::vector<net::IpAddress>& addresses,
+                                    const LocalServices& services) {
+    for (const net::IpAddress& address : addresses) {
         if (services.SocketFor(address.Family).IsOpen()) return address;
     }
     return addresses.front();
@@ -23,13 +26,13 @@ const IpAddress& ChooseAddress(const std::vector<IpAddress>& addresses, const Lo
 
 PingOutcome Ping(const LocalServices& services, const PingStatusQuery& query) {
     PingOutcome outcome;
-    const std::vector<IpAddress> addresses =
-        ResolveHost(query.Address, WaitClock::now() + DefaultLookupTimeout);
+    const std::vector<net::IpAddress> addresses =
+        net::ResolveHost(query.Address, net::WaitClock::now() + net::DefaultLookupTimeout);
     if (addresses.empty()) return outcome;
-    const IpAddress& target = ChooseAddress(addresses, services);
+    const net::IpAddress& target = ChooseAddress(addresses, services);
     outcome.Resolved = true;
     outcome.ProtocolAddress = target.ToText();
-    const EchoResult echo = services.Sockets().SendEcho(target, query.BufferSize);
+    const net::EchoResult echo = services.Sockets().SendEcho(target, query.BufferSize);
     outcome.StatusCode = echo.StatusCode;
     outcome.ResponseTime = echo.ResponseTime;
     return outcome;
@@ -76,7 +79,7 @@ HRESULT LocalLocator::ConnectServer(const QString& server, const QString& nameSp
         return WBEM_E_ACCESS_DENIED;
     if (!nameSpace.isEmpty() && nameSpace.compare(u"root\\cimv2", Qt::CaseInsensitive) != 0)
         return WBEM_E_INVALID_NAMESPACE;
-    std::shared_ptr<IcmpSocketPool> sockets = sockets_ ? sockets_ : IcmpSocketPool::Open();
+    std::shared_ptr<net::IcmpSocketPair> sockets = sockets_ ? sockets_ : net::IcmpSocketPair::Open();
     if (sockets->Empty()) return WBEM_E_ACCESS_DENIED;
     services = std::make_unique<LocalServices>(std::move(sockets));
     return S_OK;

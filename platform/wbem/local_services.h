@@ -2,11 +2,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #pragma once
+// Thread: runs on the probe's worker thread, never on the window's.
 // The objects of the local management service: locator, connection, result
 // set, its enumerator and the ping-status object.
 
-#include "core/wbem_interfaces.h"
-#include "platform/wbem/icmp_socket_pool.h"
+#include "core/probe/wbem_interfaces.h"
+#include "platform/net/icmp_socket_pair.h"
 
 #include <QString>
 #include <memory>
@@ -49,28 +50,29 @@ private:
 // A connection: the ICMP sockets it pings through, one per family.
 class LocalServices : public ISWbemServices {
 public:
-    explicit LocalServices(std::shared_ptr<IcmpSocketPool> sockets) : sockets_(std::move(sockets)) {}
+    explicit LocalServices(std::shared_ptr<net::IcmpSocketPair> sockets) : sockets_(std::move(sockets)) {}
     HRESULT ExecQuery(const QString& query, const QString& language, int32_t flags,
                       std::unique_ptr<ISWbemObjectSet>& result) override;
 
-    IcmpSocketPool& Sockets() const { return *sockets_; }
-    const IcmpSocket& SocketFor(int family) const { return sockets_->SocketFor(family); }
+    net::IcmpSocketPair& Sockets() const { return *sockets_; }
+    const net::IcmpSocket& SocketFor(int family) const { return sockets_->SocketFor(family); }
 
 private:
-    std::shared_ptr<IcmpSocketPool> sockets_;
+    std::shared_ptr<net::IcmpSocketPair> sockets_;
 };
 
 // Connects through the sockets the program opened at start or, without
 // them, through sockets opened for each connection.
 class LocalLocator : public ISWbemLocator {
 public:
-    explicit LocalLocator(std::shared_ptr<IcmpSocketPool> sockets = nullptr) : sockets_(std::move(sockets)) {}
+    explicit LocalLocator(std::shared_ptr<net::IcmpSocketPair> sockets = nullptr)
+        : sockets_(std::move(sockets)) {}
     HRESULT ConnectServer(const QString& server, const QString& nameSpace, const QString& user,
                           const QString& password, const QString& locale, const QString& authority,
                           int32_t securityFlags, std::unique_ptr<ISWbemServices>& services) override;
 
 private:
-    std::shared_ptr<IcmpSocketPool> sockets_;
+    std::shared_ptr<net::IcmpSocketPair> sockets_;
 };
 
 }  // namespace kestova::wbem

@@ -2,9 +2,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #pragma once
+// Thread: runs on the probe's worker thread, never on the window's.
 // One Win32_PingStatus object as the local service hands it out: the selected
 // properties and the class's key properties, and its text rendering.
 
+#include "platform/net/echo_status.h"
 #include "platform/wbem/ping_status_query.h"
 
 #include <QString>
@@ -15,6 +17,8 @@
 
 namespace kestova::wbem {
 
+using namespace kestova::net::echo_status;
+
 // What one ping found out. A name that did not resolve has no status at all.
 struct PingOutcome {
     bool Resolved = false;
@@ -22,19 +26,6 @@ struct PingOutcome {
     std::optional<int32_t> StatusCode;  // 0, or one of the IP_* status codes
     std::optional<int32_t> ResponseTime;
 };
-
-// Status codes of the service (the IP_STATUS values).
-inline constexpr int32_t StatusSuccess = 0;
-inline constexpr int32_t StatusNetUnreachable = 11002;
-inline constexpr int32_t StatusHostUnreachable = 11003;
-inline constexpr int32_t StatusProtocolUnreachable = 11004;
-inline constexpr int32_t StatusPortUnreachable = 11005;
-inline constexpr int32_t StatusTimedOut = 11010;
-inline constexpr int32_t StatusTtlExpiredTransit = 11013;
-inline constexpr int32_t StatusTtlExpiredReassembly = 11014;
-inline constexpr int32_t StatusGeneralFailure = 11050;
-// The resolver's answer for a name it could not find (WSAHOST_NOT_FOUND).
-inline constexpr int32_t ResolutionHostNotFound = 11001;
 
 class PingStatusRecord {
 public:

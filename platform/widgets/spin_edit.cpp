@@ -3,7 +3,7 @@
 
 #include "platform/widgets/spin_edit.h"
 
-#include "core/integer_syntax.h"
+#include "core/text/integer_syntax.h"
 
 #include <QAccessible>
 #include <QFocusEvent>

@@ -11,8 +11,8 @@
 //  - Ticks that fall due while the thread is busy come as one tick.
 // Created enabled with an interval of 1000 ms.
 
-#include "core/day_series.h"
-#include "core/timer_switch.h"
+#include "core/log/day_series.h"
+#include "core/log/timer_switch.h"
 
 #include <QObject>
 #include <QTimer>

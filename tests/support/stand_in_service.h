@@ -13,7 +13,7 @@
 // can be read at any time; the texts the exchange saw (Server, Query, ...)
 // once the probe has answered. Set up the answer before the probe starts.
 
-#include "core/wbem_interfaces.h"
+#include "core/probe/wbem_interfaces.h"
 
 #include <QString>
 #include <QStringList>

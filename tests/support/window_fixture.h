@@ -9,8 +9,8 @@
 // folder as a GoogleTest fixture; a test that needs another base (a small
 // tmpfs, a read-only mount) makes a TestWindow over it.
 
-#include "core/day_log.h"
-#include "core/regional_separators.h"
+#include "core/log/day_log.h"
+#include "core/text/regional_separators.h"
 #include "tests/support/cycle_end.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/stand_in_service.h"

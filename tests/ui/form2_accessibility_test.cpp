@@ -5,7 +5,7 @@
 // roles, the calendar's day chosen by keys, the chart's description, Enter
 // on a button, the page shown taking the focus, and Ctrl+Q.
 
-#include "core/day_log.h"
+#include "core/log/day_log.h"
 #include "platform/chart/chart.h"
 #include "platform/style/style_manager.h"
 #include "platform/widgets/month_calendar.h"

@@ -3,7 +3,7 @@
 
 // The day chart page: the loads it asks for and the picture export.
 
-#include "core/day_log.h"
+#include "core/log/day_log.h"
 #include "platform/chart/chart.h"
 #include "platform/widgets/month_calendar.h"
 #include "tests/support/window_fixture.h"

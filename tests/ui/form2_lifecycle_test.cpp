@@ -3,7 +3,7 @@
 
 // Start-up, hiding to the tray, restoring, and the exit sequence.
 
-#include "core/day_log.h"
+#include "core/log/day_log.h"
 #include "platform/chart/chart.h"
 #include "platform/widgets/month_calendar.h"
 #include "platform/widgets/timer.h"

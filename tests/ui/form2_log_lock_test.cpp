@@ -8,7 +8,7 @@
 // that time; and the way out settles the waiting line before it writes its
 // own files, never after them.
 
-#include "core/day_log.h"
+#include "core/log/day_log.h"
 #include "platform/widgets/timer.h"
 #include "tests/support/cycle_end.h"
 #include "tests/support/lock_holder.h"

@@ -5,9 +5,9 @@
 // on the probe timer. The cycles with a probe still pending are in
 // form2_probe_pending_test.cpp.
 
-#include "core/day_log.h"
-#include "core/ping_probe.h"
-#include "core/ping_text.h"
+#include "core/log/day_log.h"
+#include "core/probe/ping_probe.h"
+#include "core/probe/ping_text.h"
 #include "platform/widgets/spin_edit.h"
 #include "platform/widgets/timer.h"
 #include "tests/support/cycle_end.h"

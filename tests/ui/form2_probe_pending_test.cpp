@@ -7,8 +7,8 @@
 // time, no tick lost, and the way out never waits for the probe nor logs it
 // after the notes and the picture.
 
-#include "core/day_log.h"
-#include "core/ping_text.h"
+#include "core/log/day_log.h"
+#include "core/probe/ping_text.h"
 #include "platform/chart/line_series.h"
 #include "platform/widgets/month_calendar.h"
 #include "platform/widgets/spin_edit.h"

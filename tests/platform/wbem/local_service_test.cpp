@@ -5,9 +5,9 @@
 // network setting or user run in a private network namespace; they skip when
 // the namespace cannot be had (not root, no unshare).
 
-#include "core/ping_probe.h"
-#include "core/ping_text.h"
-#include "platform/wbem/icmp_echo.h"
+#include "core/probe/ping_probe.h"
+#include "core/probe/ping_text.h"
+#include "platform/net/icmp_echo.h"
 #include "platform/wbem/local_locator.h"
 #include "platform/wbem/local_services.h"
 #include "tests/support/wbem_private_network.h"
@@ -33,7 +33,7 @@ std::string Describe(const ProbeResult& result) {
 // connection could open.
 std::string ProbeAndDescribe(const QString& host) {
     const char* kinds[] = {"none", "datagram", "raw"};
-    const std::string kind = kinds[int(IcmpSocket::Open(AF_INET).Kind())];
+    const std::string kind = kinds[int(net::IcmpSocket::Open(AF_INET).Kind())];
     return Describe(QueryPingStatus(LocalWbemLocator(), host)) + " " + kind;
 }
 
@@ -43,7 +43,7 @@ std::string ProbeAndDescribe(const QString& host) {
     } while (false)
 
 TEST(LocalService, LoopbackAnswers) {
-    if (!IcmpSocket::Open(AF_INET).IsOpen()) GTEST_SKIP() << "no ICMP socket for this user";
+    if (!net::IcmpSocket::Open(AF_INET).IsOpen()) GTEST_SKIP() << "no ICMP socket for this user";
     for (const QString& host : {QStringLiteral("127.0.0.1"), QStringLiteral("::1")}) {
         const ProbeResult result = QueryPingStatus(LocalWbemLocator(), host);
         EXPECT_EQ(result.StatusCode, 0) << host.toStdString();
@@ -70,12 +70,12 @@ TEST(LocalService, RefusesAQueryItDoesNotKnow) {
 
 TEST(LocalService, ALargePayloadIsAnsweredToo) {
     const test::ChildRun run = RunInPrivateNetwork({}, [] {
-        const IcmpSocket socket = IcmpSocket::Open(AF_INET);
-        IpAddress loopback;
+        const net::IcmpSocket socket = net::IcmpSocket::Open(AF_INET);
+        net::IpAddress loopback;
         loopback.Bytes = {127, 0, 0, 1};
         std::string out;
         for (uint32_t size : {0u, 1u, 1472u, 65500u})
-            out += std::to_string(SendEcho(socket, loopback, size).StatusCode) + " ";
+            out += std::to_string(net::SendEcho(socket, loopback, size).StatusCode) + " ";
         return out;
     });
     RUN_OR_SKIP(run);

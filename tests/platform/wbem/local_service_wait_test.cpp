@@ -6,7 +6,7 @@
 // on loopback inside a private network namespace (as root; the cases skip
 // without it). The window runs these waits on its probe's worker thread.
 
-#include "core/ping_probe.h"
+#include "core/probe/ping_probe.h"
 #include "platform/wbem/local_locator.h"
 #include "tests/support/loopback_responders.h"
 #include "tests/support/wbem_private_network.h"

@@ -5,8 +5,8 @@
 // hostile host texts coming back exactly, every other query refused.
 
 #include "platform/wbem/ping_status_query.h"
-#include "core/ping_probe.h"
-#include "core/ping_text.h"
+#include "core/probe/ping_probe.h"
+#include "core/probe/ping_text.h"
 
 #include <gtest/gtest.h>
 

@@ -5,10 +5,10 @@
 // and what the probe's parser reads from it.
 
 #include "platform/wbem/ping_status_record.h"
-#include "core/line_split.h"
-#include "core/ping_probe.h"
-#include "core/ping_text.h"
-#include "core/text_file.h"
+#include "core/probe/ping_probe.h"
+#include "core/probe/ping_text.h"
+#include "core/text/line_split.h"
+#include "core/text/text_file.h"
 
 #include <gtest/gtest.h>
 
