@@ -41,21 +41,38 @@ fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export QT_QPA_PLATFORM=offscreen
+# One target's run; its outcome goes to $work/<target>.outcome.
+fuzz_target() {
+  local target=$1 seeds=fuzz/corpus/${1%_fuzz} corpus=$work/$1 log=$work/$1.log outcome=ok
+  mkdir -p "$corpus" "$work/artifacts-$target"
+  # The seeds are read, never written: new inputs go to the scratch corpus.
+  "$build/fuzz/$target" -max_total_time="$seconds" -print_final_stats=1 -timeout=10 -rss_limit_mb=2048 \
+    -artifact_prefix="$work/artifacts-$target/" "$corpus" "$seeds" >"$log" 2>&1 || outcome=FAILED
+  echo "$outcome" >"$work/$target.outcome"
+}
+
+# Each target gets its full time on a processor of its own: as many run at
+# once as there are processors, so two cores take half the wall time of one;
+# four at the most, as each may take 2 GB.
+at_once=$(nproc)
+((at_once <= 4)) || at_once=4
+running=0
+for target in "${targets[@]}"; do
+  if ((running >= at_once)); then
+    wait -n
+    running=$((running - 1))
+  fi
+  fuzz_target "$target" &
+  running=$((running + 1))
+done
+wait
+
 status=0
 printf '%-24s %12s %10s  %s\n' target inputs seconds outcome
 for target in "${targets[@]}"; do
-  seeds=fuzz/corpus/${target%_fuzz}
-  corpus=$work/$target
-  mkdir -p "$corpus" "$work/artifacts-$target"
   log=$work/$target.log
-  # The seeds are read, never written: new inputs go to the scratch corpus.
-  if "$build/fuzz/$target" -max_total_time="$seconds" -print_final_stats=1 -timeout=10 -rss_limit_mb=2048 \
-       -artifact_prefix="$work/artifacts-$target/" "$corpus" "$seeds" >"$log" 2>&1; then
-    outcome=ok
-  else
-    outcome=FAILED
-    status=1
-  fi
+  outcome=$(cat "$work/$target.outcome" 2>/dev/null || echo FAILED)
+  [[ $outcome == ok ]] || status=1
   inputs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
   printf '%-24s %12s %10s  %s\n' "$target" "${inputs:-?}" "$seconds" "$outcome"
   if [[ $outcome == FAILED ]]; then

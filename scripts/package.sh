@@ -38,6 +38,9 @@ git ls-files -z --cached --others --exclude-standard |
   tar --null -T - -cf - | tar -xf - -C "$tree"
 
 jobs=${KESTOVA_JOBS:-$(nproc)}
+# A compiler cache, where the caller has one, sees paths from the copy's
+# folder on, which is a new one at every build.
+[[ -z ${CMAKE_CXX_COMPILER_LAUNCHER:-} ]] || export CCACHE_BASEDIR=$tree
 if ! (cd "$tree" && DEB_BUILD_OPTIONS="parallel=$jobs ${DEB_BUILD_OPTIONS:-}" \
         dpkg-buildpackage -b -us -uc >"$stage/build.log" 2>&1); then
   tail -40 "$stage/build.log" >&2

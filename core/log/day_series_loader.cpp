@@ -12,6 +12,7 @@
 #include "core/text/control_trim.h"
 #include "core/text/line_split.h"
 #include "core/text/text_file.h"
+#include "core/text/text_piece_reader.h"
 
 #include <sys/stat.h>
 #include <algorithm>
@@ -188,70 +189,42 @@ namespace {
 
 using day_lines::DayLinePoints;
 
-// What a log's bytes are read in: big enough that a read costs little beside
-// its parsing, small enough to stay in the cache.
-constexpr qsizetype kPieceSize = 64 * 1024;
-// The bytes of a character that one piece leaves to the next, at the most.
-constexpr qsizetype kMostLeftBytes = 3;
-
 // Adds the points of the log the reader reads, a piece at a time: each piece
 // is decoded (the characters of a sequence cut by its end wait for the next
 // one) and its lines parsed as they are completed. Reading stops at the
 // first line that ends the load, by its error or a NUL, so memory stays
 // within one piece and the points, whatever the file holds after it.
-void AddLogPoints(TextFileReader& reader, const QString& decimalSeparator, DaySeriesSink& series) {
-    QByteArray bytes(kPieceSize + kMostLeftBytes, Qt::Uninitialized);
-    qsizetype kept = 0;                    // bytes left by the last piece (or the mark's first ones)
-    std::optional<TextEncoding> encoding;  // known once the mark is read
-    qsizetype markSize = 0;
+void AddLogPoints(TextFileReader& file, const QString& decimalSeparator, DaySeriesSink& series) {
+    TextPieceReader pieces(file);
     QString text;
     PieceLines lines(DayLinePoints::kLastCharacterRead);
     DayLinePoints points(decimalSeparator, series);
     const auto onLine = [&](const auto* start, qsizetype length) { points.Line(start, length); };
-    bool byteUnits = false;  // an 8-bit or UTF-8 log, whose ASCII bytes are its characters
-    for (;;) {
-        const qsizetype count = reader.Read(bytes.data() + kept, kPieceSize);
-        const bool last = count == 0;
-        QByteArrayView piece(bytes.constData(), kept + count);
-        if (!encoding) {
-            // The mark decides: wait for its three bytes, or the end.
-            if (piece.size() < 3 && !last) {
-                kept = piece.size();
-                continue;
-            }
-            encoding = EncodingOf(piece);
-            markSize = ByteOrderMark(*encoding).size();
-            const bool utf16 = *encoding == TextEncoding::Utf16LE || *encoding == TextEncoding::Utf16BE;
-            const qsizetype units = std::max<qsizetype>(reader.SizeHint() - markSize, 0) / (utf16 ? 2 : 1);
+    while (pieces.Next()) {
+        const TextEncoding encoding = pieces.Encoding();
+        const bool utf16 = encoding == TextEncoding::Utf16LE || encoding == TextEncoding::Utf16BE;
+        if (pieces.First()) {
+            const qsizetype units =
+                std::max<qsizetype>(file.SizeHint() - pieces.MarkSize(), 0) / (utf16 ? 2 : 1);
             series.Reserve(EstimatedLineCount(units));
-            piece = piece.sliced(markSize);
-            byteUnits = !utf16;
         }
+        QByteArrayView piece = pieces.Bytes();
         // A piece of ASCII bytes, as a log of the program's own is, is parsed
-        // from its bytes: each is its character, and decoding it into UTF-16
-        // first would only copy it.
-        if (byteUnits && IsAscii(piece)) {
+        // from its bytes: in an 8-bit or UTF-8 log each is its character, and
+        // decoding it into UTF-16 first would only copy it.
+        if (!utf16 && IsAscii(piece)) {
             if (!lines.Add(piece.data(), piece.data() + piece.size(), onLine)) break;
-            if (last) {
-                lines.Finish(onLine);
-                break;
-            }
-            kept = 0;
+            if (pieces.Last()) lines.Finish(onLine);
             continue;
         }
         // UTF-16 text is made of whole two-byte units: an odd last byte,
         // which a torn write leaves, is no character of the log.
-        const bool utf16 = *encoding == TextEncoding::Utf16LE || *encoding == TextEncoding::Utf16BE;
-        if (last && utf16 && piece.size() % 2 != 0) piece.chop(1);
+        if (pieces.Last() && utf16 && piece.size() % 2 != 0) piece.chop(1);
         text.resize(0);
-        const qsizetype used = DecodeTextPiece(piece, *encoding, last, text);
+        const qsizetype used = DecodeTextPiece(piece, encoding, pieces.Last(), text);
         if (!lines.Add(text, onLine)) break;
-        if (last) {
-            lines.Finish(onLine);
-            break;
-        }
-        kept = piece.size() - used;
-        std::memmove(bytes.data(), piece.data() + used, static_cast<size_t>(kept));
+        if (pieces.Last()) lines.Finish(onLine);
+        pieces.Carry(used);
     }
     points.Flush();
 }

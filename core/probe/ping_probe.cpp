@@ -1,6 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Kestova developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+// Thread: runs on the probe's worker thread (probe_runner.h), never on the window's.
 // The exchange with the management service: one query, its first object, the
 // object's text. Every interface is held by a std::unique_ptr declared in the
 // order it was obtained, so every path out (a failed step, an exception)

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #pragma once
+// Thread: runs on the probe's worker thread (probe_runner.h), never on the window's.
 // The ping probe: one ping-status record of the host from the management
 // service, read for its response time and status code. It never fails
 // outward: whatever it did not obtain is -1.

@@ -1,6 +1,8 @@
 // SPDX-FileCopyrightText: 2026 The Kestova developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+// Thread: started and answered on the window's thread; the exchange runs on its worker thread.
+
 #include "core/probe/probe_runner.h"
 
 #include "core/probe/ping_probe.h"

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #pragma once
+// Thread: started and answered on the window's thread; the exchange runs on its worker thread.
 // The probe off the window's thread. The exchange with the management
 // service blocks for as long as the ping takes (with the local service a name
 // lookup and an echo, two seconds at most), so it runs unchanged on a worker

@@ -2,22 +2,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #include "core/text/notes_file.h"
+
 #include "core/errors.h"
 #include "core/io/file_replace.h"
-
 #include "core/io/posix_io.h"
+#include "core/text/text_piece_reader.h"
 
 #include <sys/stat.h>
-#include <cstring>
 
 namespace kestova {
 
 namespace {
-
-// What the file is read in.
-constexpr qsizetype kPieceSize = 64 * 1024;
-// The bytes of a character that one piece leaves to the next, at the most.
-constexpr qsizetype kMostLeftBytes = 3;
 
 // Appends the piece with every CR LF, lone CR and lone LF made CR LF. A CR
 // that ends one piece and an LF that starts the next are one break.
@@ -54,36 +49,21 @@ std::optional<DecodedText> LoadNotesFile(const FolderPlace& place, const QByteAr
     // Read and decoded a piece at a time up to the first NUL, which ends the
     // text, or until the text passes the capacity: what follows costs
     // neither time nor memory.
-    TextFileReader reader(place, name);
-    QByteArray bytes(kPieceSize + kMostLeftBytes, Qt::Uninitialized);
-    qsizetype kept = 0;  // bytes left by the last piece (or the mark's first ones)
-    std::optional<TextEncoding> encoding;
+    TextFileReader file(place, name);
+    TextPieceReader pieces(file);
     QString decoded;
     QString text;
     bool afterCr = false;
-    for (;;) {
-        const qsizetype count = reader.Read(bytes.data() + kept, kPieceSize);
-        const bool last = count == 0;
-        QByteArrayView piece(bytes.constData(), kept + count);
-        if (!encoding) {
-            // The mark decides: wait for its three bytes, or the end.
-            if (piece.size() < 3 && !last) {
-                kept = piece.size();
-                continue;
-            }
-            encoding = EncodingOf(piece);
-            piece = piece.sliced(ByteOrderMark(*encoding).size());
-        }
+    while (pieces.Next()) {
         decoded.resize(0);
-        const qsizetype used = DecodeTextPiece(piece, *encoding, last, decoded);
+        const qsizetype used = DecodeTextPiece(pieces.Bytes(), pieces.Encoding(), pieces.Last(), decoded);
         const qsizetype nul = decoded.indexOf(QChar(u'\0'));
         AppendWithCrLfBreaks(QStringView(decoded).first(nul < 0 ? decoded.size() : nul), afterCr, text);
         if (text.size() > capacity) throw EInvalidOperation::TextExceedsMemoCapacity();
-        if (nul >= 0 || last) break;
-        kept = piece.size() - used;
-        std::memmove(bytes.data(), piece.data() + used, static_cast<size_t>(kept));
+        if (nul >= 0) break;
+        pieces.Carry(used);
     }
-    return DecodedText{text, *encoding};
+    return DecodedText{text, pieces.Encoding()};
 }
 
 void SaveNotesFile(const QString& path, const QString& text, std::optional<TextEncoding> encoding) {

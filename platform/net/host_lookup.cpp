@@ -1,6 +1,8 @@
 // SPDX-FileCopyrightText: 2026 The Kestova developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+// Thread: called on the probe's worker thread; a name's resolver call runs on a thread of its own.
+
 #include "platform/net/host_lookup.h"
 
 #include <sys/eventfd.h>

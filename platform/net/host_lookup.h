@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #pragma once
+// Thread: called on the probe's worker thread; a name's resolver call runs on a thread of its own.
 // The resolution of a host text into addresses, bounded in time. An address
 // literal is read at once; a name goes to the system's resolver on a thread of
 // its own while the caller waits for it until the deadline (readable_wait.h).

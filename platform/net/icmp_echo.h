@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #pragma once
+// Thread: runs on the probe's worker thread, never on the window's.
 // One ICMP echo: send a request and wait for the reply that matches it, or an
 // error about it, until a deadline.
 

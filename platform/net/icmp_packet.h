@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #pragma once
+// Thread: runs on the probe's worker thread, never on the window's.
 // ICMP echo packets: the request the service sends and the reading of what
 // comes back, matched to the request by identifier, sequence and address.
 

@@ -1,6 +1,8 @@
 // SPDX-FileCopyrightText: 2026 The Kestova developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+// Thread: opened on the main thread at start; used on the probe's worker thread.
+
 #include "platform/net/icmp_socket.h"
 
 #include <linux/icmp.h>

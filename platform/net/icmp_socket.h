@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #pragma once
+// Thread: opened on the main thread at start; used on the probe's worker thread.
 // An ICMP socket of one family: the unprivileged datagram ("ping") socket
 // that net.ipv4.ping_group_range allows, or failing that a raw socket (root
 // or cap_net_raw).

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #pragma once
+// Thread: opened on the main thread at start, alone; echoes on the probe's worker thread.
 // The program's ICMP sockets, one per family, opened once at start and kept
 // for every probe. A stock system allows no ping sockets, so the installed
 // program gets the raw-socket capability from its file; it opens its sockets

@@ -1,6 +1,8 @@
 // SPDX-FileCopyrightText: 2026 The Kestova developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+// Thread: runs on the probe's worker thread, never on the window's.
+
 #include "platform/net/ip_address.h"
 
 #include <arpa/inet.h>

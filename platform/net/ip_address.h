@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #pragma once
+// Thread: runs on the probe's worker thread, never on the window's.
 // An IPv4 or IPv6 address, and the resolution of a host text into one.
 
 #include <sys/socket.h>

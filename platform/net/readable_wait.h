@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #pragma once
+// Thread: runs on the probe's worker thread, never on the window's.
 // Waiting for a descriptor until a deadline, as the service's calls do: they
 // block their thread for the ping, which is why the window runs the probe on
 // a worker thread of its own (core/probe/probe_runner.h).

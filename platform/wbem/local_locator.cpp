@@ -1,6 +1,8 @@
 // SPDX-FileCopyrightText: 2026 The Kestova developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+// Thread: the factory is made at start; its locators connect on the probe's worker thread.
+
 #include "platform/wbem/local_locator.h"
 
 #include "platform/wbem/local_services.h"

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #pragma once
+// Thread: the factory is made at start; its locators connect on the probe's worker thread.
 // The management service of this machine: answers the ping-status query of the
 // probe with one Win32_PingStatus object, pinging over ICMP.
 

@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #pragma once
+// Thread: runs on the probe's worker thread, never on the window's.
 // The objects of the local management service: locator, connection, result
 // set, its enumerator and the ping-status object.
 

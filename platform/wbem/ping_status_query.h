@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #pragma once
+// Thread: runs on the probe's worker thread, never on the window's.
 // The WQL that the local service understands: the ping-status query as the
 // probe writes it,
 //   SELECT p1, p2, ... FROM Win32_PingStatus

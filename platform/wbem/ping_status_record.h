@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #pragma once
+// Thread: runs on the probe's worker thread, never on the window's.
 // One Win32_PingStatus object as the local service hands it out: the selected
 // properties and the class's key properties, and its text rendering.
 

@@ -5,6 +5,7 @@
 
 #include "platform/style/cobalt_style.h"
 #include "platform/style/high_contrast.h"
+#include "tests/support/contrast_ratio.h"
 
 #include <gtest/gtest.h>
 #include <QAbstractButton>
@@ -19,21 +20,7 @@
 
 namespace {
 
-// Relative luminance and contrast ratio as the accessibility guidelines
-// define them.
-double Luminance(const QColor& color) {
-    auto channel = [](double value) {
-        return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) +
-           0.0722 * channel(color.blueF());
-}
-
-double Contrast(const QColor& a, const QColor& b) {
-    const double lighter = std::max(Luminance(a), Luminance(b));
-    const double darker = std::min(Luminance(a), Luminance(b));
-    return (lighter + 0.05) / (darker + 0.05);
-}
+using kestova::test::Contrast;
 
 // Each test starts from the platform's default look.
 class StyleManagerTest : public ::testing::Test {

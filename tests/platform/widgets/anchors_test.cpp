@@ -66,10 +66,20 @@ TEST(Anchors, DeletedChildIsForgotten) {
     parent.resize(400, 300);
     parent.show();
     auto* child = new QWidget(&parent);
+    child->setGeometry(300, 20, 90, 30);
     SetAnchors(child, Anchor::Right);
+    auto* sibling = new QWidget(&parent);
+    sibling->setGeometry(300, 60, 90, 30);
+    SetAnchors(sibling, Anchor::Right);
     delete child;
-    parent.resize(500, 300);  // must not touch the deleted child
-    SUCCEED();
+    // A widget made after the deletion, often at the freed child's address,
+    // was never anchored: the resize leaves it where it is, and still moves
+    // the child that is anchored.
+    auto* fresh = new QWidget(&parent);
+    fresh->setGeometry(300, 20, 90, 30);
+    parent.resize(500, 300);
+    EXPECT_EQ(fresh->geometry(), QRect(300, 20, 90, 30));
+    EXPECT_EQ(sibling->geometry(), QRect(400, 60, 90, 30));
 }
 
 TEST(Anchors, HiddenParentCatchesUpWhenShown) {
