@@ -1,6 +1,8 @@
 // SPDX-FileCopyrightText: 2026 The Kestova developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+// Thread: runs on its owner's thread (the window's); only the probe's exchange runs on the runner's worker.
+
 #include "core/cycle/probe_cycle.h"
 
 #include <utility>

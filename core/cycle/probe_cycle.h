@@ -2,6 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #pragma once
+// Thread: runs on its owner's thread (the window's); only the probe's exchange runs on the runner's worker.
 // The probe cycle on its owner's thread: a tick or a click reads the host
 // and starts the probe, which waits for the service on a worker thread; when
 // the answer comes, from whatever event loop the thread runs then, three
