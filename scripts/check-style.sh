@@ -41,12 +41,21 @@ if [[ $what == all || $what == tidy ]]; then
   cmake -S . -B "$build" -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DKESTOVA_BUILD_TESTS=ON -DKESTOVA_BUILD_BENCH=ON \
     >/dev/null
   ours="^$root/(app|bench|core|platform|tests|ui)/"
+  # With KESTOVA_TIDY_CACHE (CI keeps one), sources whose every input is as
+  # it was at a check that found nothing are not checked again.
+  files=("$ours")
+  if [[ -n ${KESTOVA_TIDY_CACHE:-} ]]; then
+    python3 scripts/tidy-cache.py pending "$build" "$ours" "$KESTOVA_TIDY_CACHE" "clang-tidy-$llvm" >"$build/tidy-pending"
+    mapfile -t files <"$build/tidy-pending"
+    echo "style: clang-tidy checks ${#files[@]} sources, the others are as they were when found clean"
+  fi
   # GCC's own warning options mean nothing to clang; the build checks them.
-  if ! "run-clang-tidy-$llvm" -quiet -clang-tidy-binary "clang-tidy-$llvm" -j "${KESTOVA_JOBS:-$(nproc)}" -p "$build" -header-filter="$ours" \
-    -extra-arg=-Wno-unknown-warning-option "$ours" >"$build/tidy.log" 2>&1; then
+  if ((${#files[@]})) && ! "run-clang-tidy-$llvm" -quiet -clang-tidy-binary "clang-tidy-$llvm" -j "${KESTOVA_JOBS:-$(nproc)}" -p "$build" -header-filter="$ours" \
+    -extra-arg=-Wno-unknown-warning-option "${files[@]}" >"$build/tidy.log" 2>&1; then
     grep -E 'warning:|error:' "$build/tidy.log" | sort -u || cat "$build/tidy.log"
     echo "style: clang-tidy found the above (full output in $build/tidy.log)" >&2
     exit 1
   fi
+  [[ -z ${KESTOVA_TIDY_CACHE:-} ]] || python3 scripts/tidy-cache.py keep "$build" "$KESTOVA_TIDY_CACHE"
   echo "style: clang-tidy found nothing"
 fi
