@@ -26,6 +26,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source=$(pwd)
+# shellcheck source=scripts/lib/debootstrap-tree.sh
+source scripts/lib/debootstrap-tree.sh
 cache=${KESTOVA_CROSS_CACHE:-/var/cache/kestova-cross}
 release=${KESTOVA_CROSS_RELEASE:-trixie}
 root=$cache/$release-amd64
@@ -75,23 +77,9 @@ in_tree() {
 }
 
 make_tree() {
-  scripts/install-packages.sh cross-arm64 debootstrap
-  if [[ ! -x $root/usr/bin/apt-get ]]; then
-    echo "cross-arm64: making a $release tree in $root"
-    rm -rf "$root.partial"
-    mkdir -p "$cache"
-    debootstrap --variant=minbase "$release" "$root.partial" "$mirror" >"$cache/debootstrap-$release.log" ||
-      { tail -20 "$cache/debootstrap-$release.log" >&2; exit 1; }
-    mv "$root.partial" "$root"
-  fi
-  local security=${mirror%/debian}/debian-security
-  cat >"$root/etc/apt/sources.list" <<EOF
-deb $mirror $release main
-deb $mirror $release-updates main
-deb $security $release-security main
-EOF
-  ((${#backports[@]} == 0)) || echo "deb $mirror $release-backports main" >>"$root/etc/apt/sources.list"
-  cp /etc/resolv.conf "$root/etc/resolv.conf"
+  local sources=()
+  ((${#backports[@]} == 0)) || sources=(--backports)
+  debootstrap_tree cross-arm64 "$release" "$root" "$mirror" "${sources[@]}"
   echo "cross-arm64: installing ${native[*]} ${arm64[*]/%/:arm64} ${backports[*]}"
   in_tree bash -c '
     set -euo pipefail

@@ -24,6 +24,8 @@ set -euo pipefail
 release=$1; shift
 cd "$(dirname "$0")/.."
 source=$(pwd)
+# shellcheck source=scripts/lib/debootstrap-tree.sh
+source scripts/lib/debootstrap-tree.sh
 cache=${KESTOVA_CROSS_CACHE:-/var/cache/kestova-cross}
 root=$cache/$release-amd64
 mirror=${KESTOVA_DEBIAN_MIRROR:-http://deb.debian.org/debian}
@@ -38,21 +40,7 @@ fi
 base=(git python3 util-linux iproute2 procps ccache)
 
 make_tree() {
-  scripts/install-packages.sh debian-tree debootstrap
-  if [[ ! -x $root/usr/bin/apt-get ]]; then
-    echo "debian-tree: making a $release tree in $root"
-    rm -rf "$root.partial"
-    debootstrap --variant=minbase "$release" "$root.partial" "$mirror" >"$cache/debootstrap-$release.log" ||
-      { tail -20 "$cache/debootstrap-$release.log" >&2; exit 1; }
-    mv "$root.partial" "$root"
-  fi
-  local security=${mirror%/debian}/debian-security
-  cat >"$root/etc/apt/sources.list" <<EOF
-deb $mirror $release main
-deb $mirror $release-updates main
-deb $security $release-security main
-EOF
-  cp /etc/resolv.conf "$root/etc/resolv.conf"
+  debootstrap_tree debian-tree "$release" "$root" "$mirror"
   chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin DEBIAN_FRONTEND=noninteractive bash -c '
     set -euo pipefail
     apt-get update -qq

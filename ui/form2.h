@@ -15,8 +15,6 @@
 #include "core/io/file_descriptor.h"
 #include "core/io/folder_place.h"
 #include "core/log/day_log.h"
-#include "core/log/lock_retry.h"
-#include "core/probe/probe_result.h"
 #include "core/probe/wbem_interfaces.h"
 #include "core/text/regional_separators.h"
 #include "core/text/text_file.h"
@@ -26,7 +24,6 @@
 #include <QString>
 #include <QWidget>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 
@@ -48,7 +45,7 @@ class TTrayIcon;
 class TraceMemo;
 
 namespace kestova {
-class ProbeRunner;
+class ProbeCycle;
 }
 
 class TForm2 : public QWidget {
@@ -208,22 +205,24 @@ private:
     bool DialogChar(QChar letter);
 
     // The core's operations, with what the window supplies to them. The
-    // probe runs on a worker thread; `answered` runs on the window's thread.
-    void QueryPingStatus(const QString& host, std::function<void(const kestova::ProbeResult&)> answered);
-    // The cycle's second half, once the probe of `host` has answered.
-    void TraceAndLog(const QString& host, const kestova::ProbeResult& result);
-    // The cycle's line: tried at once, and again from the event loop while
-    // another writer holds the log locked, until kLogLockWait has passed.
-    void StartLogEntry(int32_t responseTime);
-    // One try at the line; a failure is traced, as the cycle's error.
-    kestova::AppendOutcome TryLogEntry(int32_t responseTime, kestova::WhenLocked whenLocked);
+    // probe cycle (core/cycle/probe_cycle.h) keeps its own state; these
+    // members hand it the host field, the trace memo, the log's paths and
+    // the error box. The probe of `host` starts a cycle, unless one is
+    // pending; it runs on a worker thread and its answer comes back to the
+    // window's thread.
+    void QueryPingStatus(const QString& host);
+    // The cycle, bound to what it needs of the window.
+    std::unique_ptr<kestova::ProbeCycle> MakeProbeCycle();
+    // One try at the cycle's line, in today's log of the window's folder.
     kestova::AppendOutcome AppendLogEntry(int32_t responseTime, kestova::WhenLocked whenLocked);
-    // The end of a cycle: the tick kept meanwhile runs its cycle now.
-    void CycleEnded();
+    // A failed line: a deleted files' folder is said once.
+    void LogEntryFailed();
     // The exit's and the end's first step: a line still waiting for the
     // lock is tried once more now, and written or given up before the exit
     // writes its files.
     void SettleLogEntry();
+    // The exit: a pending probe is never logged, and no kept tick runs.
+    void AbandonProbe();
     void LoadDayChart(const QDateTime& date);
     // The chart's accessible description: the figures of the day it holds.
     void DescribeChart();
@@ -271,13 +270,9 @@ private:
     // The day the chart holds: the day of its last load. The picture export
     // names its file after it.
     QDate chartDay_;
-    // The probe of the cycle under way, off the window's thread.
-    std::unique_ptr<kestova::ProbeRunner> probe_;
-    // The append of the cycle's line while another writer holds the log.
-    kestova::LockRetry logRetry_{kestova::kLogLockWait};
-    // A tick fell due while the cycle was pending: one cycle runs as soon as
-    // it has ended.
-    bool tickDue_ = false;
+    // The probe cycle: its probe off the window's thread, its line's
+    // retries while another writer holds the log, the tick it keeps.
+    std::unique_ptr<kestova::ProbeCycle> cycle_;
     // What the last append left in today's log, so that the next append to
     // the untouched file need not read it.
     kestova::LastAppend lastAppend_;

@@ -11,13 +11,10 @@
 // request runs the exit sequence, since no tray menu offers "&Close".
 
 #include "core/log/day_log.h"
-#include "core/probe/probe_runner.h"
 #include "platform/widgets/spin_edit.h"
 #include "platform/widgets/timer.h"
 #include "ui/error_box.h"
 #include "ui/form2.h"
-
-#include <QFileInfo>
 #include "ui/page_control.h"
 #include "ui/tray_icon.h"
 
@@ -27,29 +24,6 @@
 #include <QSessionManager>
 #include <QShowEvent>
 #include <QTimer>
-
-TForm2::TForm2(Environment environment, QWidget* parent)
-    : QWidget(parent),
-      environment_(std::move(environment)),
-      separators_(kestova::SeparatorsOf(QLocale::system())),
-      probe_(std::make_unique<kestova::ProbeRunner>(environment_.CreateLocator)) {
-    executableFolder_ = QFileInfo(environment_.ExecutablePath).absolutePath();
-    folder_ = environment_.FilesFolder;
-    if (folder_ < 0) {
-        // A folder that cannot be opened now is tried by its path at every
-        // file operation, as a missing one must be made by then.
-        ownFolder_.Reset(kestova::OpenHeldFolder(executableFolder_));
-        folder_ = ownFolder_.Get();
-    }
-    // Every error box from here on belongs to this window.
-    kestova::SetErrorBoxOwner(this);
-    BuildWindow();
-    ConnectHandlers();
-    // An error of the creation handler is shown and the creation goes on.
-    kestova::Guarded([this] { FormCreate(this); });
-}
-
-TForm2::~TForm2() = default;
 
 void TForm2::FormCreate(QObject* /*Sender*/) {
     ini = true;
@@ -203,8 +177,7 @@ void TForm2::Close1Click(QObject* /*Sender*/) {
     // A probe still pending is never logged: its line would come after the
     // picture and the notes. The end of the process waits for it at most
     // until its own time-out.
-    probe_->Abandon();
-    tickDue_ = false;
+    AbandonProbe();
     QMetaObject::invokeMethod(
         qApp,
         [this] {

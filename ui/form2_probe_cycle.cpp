@@ -3,21 +3,25 @@
 
 // The probe cycle: the timer's tick and the hidden "Ping Test" button ping
 // the host once, trace the outcome into the hidden memo and log the
-// response time. The interval field sets the timer's period.
+// response time. The interval field sets the timer's period. The cycle's
+// state and its order are kestova::ProbeCycle's; the window gives it the
+// host field, the memo, its files and its error box.
 
+#include "core/cycle/probe_cycle.h"
 #include "core/errors.h"
 #include "core/log/day_log.h"
-#include "core/probe/probe_runner.h"
 #include "platform/widgets/spin_edit.h"
 #include "platform/widgets/timer.h"
 #include "ui/error_box.h"
 #include "ui/form2.h"
 #include "ui/trace_memo.h"
 
-#include <QFileInfo>
 #include <QLineEdit>
 #include <cstdio>
+#include <functional>
 #include <limits>
+#include <memory>
+#include <utility>
 
 // The timer's period for an interval in seconds. The field clamps into
 // 1..3600 only when it is left, so while it has the focus it can hold any
@@ -32,84 +36,52 @@ uint32_t TForm2::IntervalPeriod(int seconds) {
 }
 
 void TForm2::Timer1Timer(QObject* /*Sender*/) {
-    // Ticks that fall due while the cycle is pending (its probe, or its
-    // append waiting for the lock) are kept as one: that cycle runs as soon
-    // as the line is written or given up.
-    if (CyclePending()) {
-        tickDue_ = true;
-        return;
-    }
-    Button1Click(nullptr);
+    // A tick while the cycle is pending is kept for its end.
+    cycle_->Tick();
 }
 
 void TForm2::Button1Click(QObject* /*Sender*/) {
-    // One cycle at a time: while one is pending, a click starts none, so
-    // lines stay in the order of their cycles.
-    if (CyclePending()) return;
-    // The cycle's first half reads the host; the probe then waits for the
-    // service on its own thread, and the window's thread goes on serving
-    // ticks, input, menus and error boxes. The second half runs when the
-    // answer comes, in whichever of those loops the thread is then.
-    const QString host = edtHost->text();
-    QueryPingStatus(host, [this, host](const kestova::ProbeResult& result) {
-        kestova::Guarded([&] { TraceAndLog(host, result); });
-        // An append that waits for the lock ends the cycle later.
-        if (!CyclePending()) CycleEnded();
-    });
+    // The cycle's first half reads the host; a click while a cycle is
+    // pending starts none.
+    QueryPingStatus(edtHost->text());
 }
 
-void TForm2::CycleEnded() {
-    if (!tickDue_) return;
-    tickDue_ = false;
-    // The tick kept meanwhile; a timer stopped since (the exit sequence)
-    // owes none.
-    if (Timer1->IsArmed()) kestova::Guarded([this] { Timer1Timer(Timer1); });
+void TForm2::QueryPingStatus(const QString& host) {
+    cycle_->Start(host);
 }
 
-void TForm2::TraceAndLog(const QString& host, const kestova::ProbeResult& result) {
-    // The host that was probed, whatever the field holds by now.
-    Trace(QStringLiteral("Host: ") + host);
-    Trace(QStringLiteral("  RespTime: ") + QString::number(result.ResponseTime));
-    Trace(QStringLiteral("  StatusCode: ") + QString::number(result.StatusCode));
-    StartLogEntry(result.ResponseTime);
+std::unique_ptr<kestova::ProbeCycle> TForm2::MakeProbeCycle() {
+    kestova::ProbeCycle::Hooks hooks;
+    hooks.RunCycle = [this] { Button1Click(nullptr); };
+    hooks.Trace = [this](const QString& line) { Trace(line); };
+    hooks.AppendLogEntry = [this](int32_t responseTime, kestova::WhenLocked whenLocked) {
+        return AppendLogEntry(responseTime, whenLocked);
+    };
+    hooks.LogEntryFailed = [this](const kestova::Exception&) { LogEntryFailed(); };
+    hooks.TimerArmed = [this] { return Timer1->IsArmed(); };
+    // What the cycle's steps raise beyond its own errors ends in the error
+    // box, as with every handler.
+    hooks.Guard = [](const std::function<void()>& step) { kestova::Guarded(step); };
+    return std::make_unique<kestova::ProbeCycle>(environment_.CreateLocator, std::move(hooks));
 }
 
-void TForm2::StartLogEntry(int32_t responseTime) {
-    // Another writer's lock is tried again every few milliseconds from the
-    // event loop, so the window, the tray menu and Esc stay live meanwhile;
-    // each try reads the clock afresh, and the line that is written bears
-    // the time of its try and goes into that time's file.
-    logRetry_.Start([this, responseTime](
-                        kestova::WhenLocked whenLocked) { return TryLogEntry(responseTime, whenLocked); },
-                    [this] { CycleEnded(); });
-}
-
-kestova::AppendOutcome TForm2::TryLogEntry(int32_t responseTime, kestova::WhenLocked whenLocked) {
-    // The tries after the first run from the event loop, where no exception
-    // may travel: every error ends here.
-    kestova::AppendOutcome outcome = kestova::AppendOutcome::Written;
-    kestova::Guarded([&] {
-        try {
-            outcome = AppendLogEntry(responseTime, whenLocked);
-        } catch (const kestova::Exception& error) {
-            // A failed step ends the cycle quietly: the user sees nothing, the
-            // memo keeps the kind and message, the next tick runs as usual.
-            Trace(QString::fromLatin1(error.ClassName()) + QLatin1Char(':') + error.Message());
-            // A deleted files' folder is said once, on standard error: every
-            // later cycle fails the same way, and nothing is made under the
-            // folder's old name, where another copy may keep files of its own.
-            if (!folderGoneSaid_ && kestova::HeldFolderDeleted(Files())) {
-                folderGoneSaid_ = true;
-                std::fprintf(stderr, "kestova: the files' folder %s was deleted; nothing more is written\n",
-                             qPrintable(executableFolder_));
-            }
-        }
-    });
-    return outcome;
+void TForm2::LogEntryFailed() {
+    // A deleted files' folder is said once, on standard error: every later
+    // cycle fails the same way, and nothing is made under the folder's old
+    // name, where another copy may keep files of its own.
+    if (!folderGoneSaid_ && kestova::HeldFolderDeleted(Files())) {
+        folderGoneSaid_ = true;
+        std::fprintf(stderr, "kestova: the files' folder %s was deleted; nothing more is written\n",
+                     qPrintable(executableFolder_));
+    }
 }
 
 void TForm2::SettleLogEntry() {
-    logRetry_.Conclude();
+    cycle_->SettleLogEntry();
+}
+
+void TForm2::AbandonProbe() {
+    cycle_->Abandon();
 }
 
 void TForm2::edtIntervaloChange(QObject* /*Sender*/) {
@@ -119,16 +91,12 @@ void TForm2::edtIntervaloChange(QObject* /*Sender*/) {
     Timer1->SetEnabled(true);
 }
 
-void TForm2::QueryPingStatus(const QString& host, std::function<void(const kestova::ProbeResult&)> answered) {
-    probe_->Start(host, std::move(answered));
-}
-
 bool TForm2::ProbePending() const {
-    return probe_->Pending();
+    return cycle_->ProbePending();
 }
 
 bool TForm2::CyclePending() const {
-    return probe_->Pending() || logRetry_.Pending();
+    return cycle_->Pending();
 }
 
 kestova::AppendOutcome TForm2::AppendLogEntry(int32_t responseTime, kestova::WhenLocked whenLocked) {

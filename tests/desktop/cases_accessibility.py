@@ -16,7 +16,7 @@ import os
 import subprocess
 import time
 
-from harness import Failure, Program, wait_for
+from harness import Failure, wait_for
 from session import Session, day_log
 from suite import case
 
@@ -95,12 +95,7 @@ def case_screen_reader_and_keys(suite):
             s.started()
             # A second start brings the window up, as a launcher's key does;
             # from here on only keys.
-            second = Program(desktop, s.program.executable, s.program.folder)
-            second.output = os.path.join(s.program.folder, "second-output.log")
-            second.start()
-            if second.wait_exit(15) != 0:
-                raise Failure(f"the second start ended with {second.process.returncode}")
-            s.window_shown()
+            s.hand_over()
             nodes = wait_for(lambda: tree(desktop, s.program.pid), "the program on the accessibility bus",
                              timeout=15)
             frames = [n for n in nodes if len(n["path"]) == 1]

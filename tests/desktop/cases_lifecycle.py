@@ -11,6 +11,7 @@ A new case of this area goes here: a function case_NAME(suite) marked @case
 it. `--case NAME` runs it alone.
 """
 
+import contextlib
 import datetime
 import fcntl
 import os
@@ -18,10 +19,10 @@ import re
 import signal
 import time
 
-from harness import Desktop, Failure, Program, wait_for
+from harness import Desktop, Failure, wait_for
 from screen import changed_fraction, jpeg_size
-from session import (MENU_TEXTS, NOTHING_FOLLOWS, SECOND_TASK_BUTTON_ON, TASK_BUTTONS, Session, make_log_folder,
-                     read_lines, today_log)
+from session import (MENU_TEXTS, NOTHING_FOLLOWS, SECOND_TASK_BUTTON_ON, TASK_BUTTONS, Session, check_holds,
+                     log_lines, make_log_folder, today_log)
 from suite import ONCE, case
 
 
@@ -38,9 +39,7 @@ def case_notes_and_close(suite):
         s.keys("alt+r", "alt+q")  # no accelerator of the notes page: nothing typed
         s.hide("Esc")
         s.choose(MENU_TEXTS.index("&Close"))
-        code = s.program.wait_exit(15)
-        if code != 0:
-            raise Failure(f"the program ended with {code}")
+        s.ended()
         with open(s.program.notes_path, "rb") as file:
             notes = file.read()
         if b"primera nota\r\nsegunda nota\r\n" not in notes or re.search(rb"[^\r]\n|\r[^\n]", notes):
@@ -57,21 +56,16 @@ def case_close_without_log_folder(suite):
     with Session(suite, "close-first-minute") as s:
         s.started()
         s.restore("&Restaurar")
-        s.switch_page("alt+t")
-        s.type_text("primer minuto")
+        s.type_notes("primer minuto")
         s.hide("Esc")
         s.choose(MENU_TEXTS.index("&Close"))
-        code = s.program.wait_exit(15)
-        if code != 0:
-            raise Failure(f"the program ended with {code}")
+        s.ended()
         if os.path.exists(today_log(s.program)):
             raise Failure("a probe ran: the case no longer shows the first minute")
         picture = os.path.join(s.program.log_folder, datetime.date.today().strftime("%Y%m%d") + ".jpg")
         if not jpeg_size(picture):
             raise Failure("the chart picture was not written at exit")
-        with open(s.program.notes_path, "rb") as file:
-            if b"primer minuto" not in file.read():
-                raise Failure("the notes were not saved at exit")
+        check_holds(s.program.notes_path, b"primer minuto", "the notes were not saved at exit")
 
 
 def check_error_box_off_task_bar(suite, s, box, task_bar_before, state):
@@ -84,7 +78,7 @@ def check_error_box_off_task_bar(suite, s, box, task_bar_before, state):
         raise Failure(f"the error box ({state} window) is not transient for the window: {props}")
     if suite.tray == "xembed":
         suite.desktop.screenshot(os.path.join(suite.work, f"task-bar-error-box-{state}.png"),
-                                (0, TASK_BUTTONS[1], Desktop.WIDTH, TASK_BUTTONS[3]))
+                                 (0, TASK_BUTTONS[1], Desktop.WIDTH, TASK_BUTTONS[3]))
         if changed_fraction(task_bar_before, suite.desktop.gray(task_bar_box(suite, state))) > 0.01:
             raise Failure(f"a task-bar button came with the error box ({state} window)")
 
@@ -125,8 +119,7 @@ def case_close_when_the_picture_fails(suite):
         check_error_box_off_task_bar(suite, s, box, before, "shown")
         close_error_box(suite, s, box)
 
-        s.switch_page("alt+t")
-        s.type_text("sin guardar")
+        s.type_notes("sin guardar")
         s.hide("Esc")
         # The window's button has gone from the task bar.
         time.sleep(NOTHING_FOLLOWS)
@@ -152,15 +145,10 @@ def case_sigterm(suite):
     with Session(suite, "sigterm") as s:
         s.started()
         s.restore(s.icon_restore)
-        s.switch_page("alt+t")
-        s.type_text("antes de la senal")
+        s.type_notes("antes de la senal")
         s.program.process.send_signal(signal.SIGTERM)
-        code = s.program.wait_exit(15)
-        if code != 0:
-            raise Failure(f"the program ended with {code} on SIGTERM")
-        with open(s.program.notes_path, "rb") as file:
-            if b"antes de la senal" not in file.read():
-                raise Failure("the notes typed before SIGTERM were not saved")
+        s.ended(by="SIGTERM")
+        check_holds(s.program.notes_path, b"antes de la senal", "the notes typed before SIGTERM were not saved")
 
 
 @case(trays=ONCE)
@@ -168,33 +156,45 @@ def case_display_lost(suite):
     # With its X server gone, Qt ends the program through exit() at once, with
     # no signal and no quit of the application: the notes typed since the start
     # are saved all the same. On a desktop of its own, whose X server dies.
+    with own_desktop(suite, "display-lost-desktop") as own:
+        with Session(suite, "display-lost") as s:
+            s.started()
+            s.restore(s.icon_restore)
+            s.type_notes("antes de perder la pantalla")
+            end_x_server(own)
+            code = s.program.wait_exit(15)
+            with open(s.program.output, errors="replace") as file:
+                output = file.read()
+            if "X11 connection broke" not in output:
+                raise Failure(f"the program ended with {code}, not for the lost display: {output.strip()}")
+            if not os.path.exists(s.program.notes_path):
+                raise Failure("the X server went and no notes file was written")
+            check_holds(s.program.notes_path, b"antes de perder la pantalla",
+                        "the notes typed before the X server went were not saved")
+
+
+@contextlib.contextmanager
+def own_desktop(suite, name):
+    """A desktop with an X11 tray for the case alone, whose X server the case
+    may end; it is the suite's desktop until the block ends. Its logs go in
+    the folder of that name."""
     suite_desktop = suite.desktop
-    logs = os.path.join(suite.work, "display-lost-desktop")
+    logs = os.path.join(suite.work, name)
     os.makedirs(logs, exist_ok=True)
     with Desktop("xembed", logs) as own:
         suite.desktop = own
         try:
-            with Session(suite, "display-lost") as s:
-                s.started()
-                s.restore(s.icon_restore)
-                s.switch_page("alt+t")
-                s.type_text("antes de perder la pantalla")
-                own.xlib.close()
-                xvfb = next(process for name, process in own.processes if name == "xvfb")
-                xvfb.kill()
-                xvfb.wait()
-                code = s.program.wait_exit(15)
-                with open(s.program.output, errors="replace") as file:
-                    output = file.read()
-                if "X11 connection broke" not in output:
-                    raise Failure(f"the program ended with {code}, not for the lost display: {output.strip()}")
-                if not os.path.exists(s.program.notes_path):
-                    raise Failure("the X server went and no notes file was written")
-                with open(s.program.notes_path, "rb") as file:
-                    if b"antes de perder la pantalla" not in file.read():
-                        raise Failure("the notes typed before the X server went were not saved")
+            yield own
         finally:
             suite.desktop = suite_desktop
+
+
+def end_x_server(desktop):
+    """Kills the desktop's X server, as a crash of it or a lost link would end it."""
+    desktop.xlib.close()
+    xvfb = next(process for name, process in desktop.processes if name == "xvfb")
+    xvfb.kill()
+    xvfb.wait()
 
 
 @case(trays=ONCE)
@@ -213,11 +213,9 @@ def case_single_instance(suite):
         s.restore("double click")
         log = s.probe_each_second()
         s.hide("Esc")
-        wait_for(lambda: len([l for l in read_lines(log) if l]) >= 2, "probes in the log", timeout=15)
+        wait_for(lambda: len(log_lines(log)) >= 2, "probes in the log", timeout=15)
 
-        second = Program(suite.desktop, s.program.executable, s.program.folder)
-        second.output = os.path.join(s.program.folder, "second-output.log")
-        second.start()
+        second = s.second_start()
         icons = []
         deadline = time.monotonic() + 15
         while second.running() and time.monotonic() < deadline:
@@ -237,7 +235,7 @@ def case_single_instance(suite):
         wait_for(lambda: len(tray_icons(s.program)) == 1, "the first copy's tray icon", timeout=5)
         # One writer: at a 1 s interval, never two lines in one second.
         time.sleep(3)
-        stamps = [l[:19] for l in read_lines(log) if l]
+        stamps = [line[:19] for line in log_lines(log)]
         if len(stamps) != len(set(stamps)):
             raise Failure(f"doubled lines in {log}: {stamps}")
 
@@ -265,20 +263,15 @@ def case_sigterm_while_the_notes_cannot_be_saved(suite):
     with Session(suite, "sigterm-unsaved", prepare) as s:
         s.started()
         s.restore(s.icon_restore)
-        s.switch_page("alt+t")
-        s.type_text("sin donde guardar")
+        s.type_notes("sin donde guardar")
         s.program.process.send_signal(signal.SIGTERM)
-        code = s.program.wait_exit(10)
-        if code != 0:
-            raise Failure(f"the program ended with {code} on SIGTERM")
+        s.ended(10, by="SIGTERM")
         with open(s.program.output, errors="replace") as file:
             output = file.read()
         recovered = s.program.notes_path + ".recovered"
         if f'The notes were saved to "{recovered}" instead' not in output:
             raise Failure(f"standard error does not say where the notes went: {output.strip()[-400:]}")
-        with open(recovered, "rb") as file:
-            if b"sin donde guardar" not in file.read():
-                raise Failure("the recovered file does not hold the notes typed before SIGTERM")
+        check_holds(recovered, b"sin donde guardar", "the recovered file does not hold the notes typed before SIGTERM")
     with Session(suite, "sigterm-unsaved") as again:
         again.started()
         box = wait_for(again.error_box, "the notice of the last end", timeout=10)
@@ -308,9 +301,8 @@ def case_every_end_keeps_notes_typed_over_an_unreadable_file(suite):
                 raise Failure(f"{how}: the notes file that could not be read was written over")
         if not os.path.exists(recovered):
             raise Failure(f"{how}: no recovered file beside the notes file")
-        with open(recovered, "rb") as file:
-            if f"escrito tras {how}".encode() not in file.read():
-                raise Failure(f"{how}: the recovered file does not hold what was typed")
+        check_holds(recovered, f"escrito tras {how}".encode(),
+                    f"{how}: the recovered file does not hold what was typed")
 
     def run(s, how, end):
         holder = held_notes(s)
@@ -323,8 +315,7 @@ def case_every_end_keeps_notes_typed_over_an_unreadable_file(suite):
             os.close(holder)
         s.started()
         s.restore(s.icon_restore)
-        s.switch_page("alt+t")
-        s.type_text(f"escrito tras {how}")
+        s.type_notes(f"escrito tras {how}")
         end(s)
         check(s, how)
 
@@ -343,23 +334,13 @@ def case_every_end_keeps_notes_typed_over_an_unreadable_file(suite):
         with UnstartedSession(suite, f"unreadable-notes-{how}") as s:
             run(s, how, end)
 
-    suite_desktop = suite.desktop
-    logs = os.path.join(suite.work, "unreadable-notes-desktop")
-    os.makedirs(logs, exist_ok=True)
-    with Desktop("xembed", logs) as own:
-        suite.desktop = own
-        try:
-            def display_lost(s):
-                own.xlib.close()
-                xvfb = next(process for name, process in own.processes if name == "xvfb")
-                xvfb.kill()
-                xvfb.wait()
-                s.program.wait_exit(15)
+    with own_desktop(suite, "unreadable-notes-desktop") as own:
+        def display_lost(s):
+            end_x_server(own)
+            s.program.wait_exit(15)
 
-            with UnstartedSession(suite, "unreadable-notes-display") as s:
-                run(s, "display", display_lost)
-        finally:
-            suite.desktop = suite_desktop
+        with UnstartedSession(suite, "unreadable-notes-display") as s:
+            run(s, "display", display_lost)
 
 
 @case(trays=ONCE)
@@ -378,9 +359,7 @@ def case_second_start_while_the_start_up_box_is_open(suite):
             first_box = wait_for(s.error_box_at_start, "the error box of the failed load", timeout=15)
         finally:
             os.close(holder)
-        second = Program(suite.desktop, s.program.executable, s.program.folder)
-        second.output = os.path.join(s.program.folder, "second-output.log")
-        second.start()
+        second = s.second_start()
         box = wait_for(lambda: next((w.id for w in suite.desktop.windows(pid=second.pid, width=(180, 1 << 16))),
                                     None), "the second start's box", timeout=20)
         with open(second.output, errors="replace") as file:

@@ -21,16 +21,23 @@ from session import (CALENDAR, CHART, HOST_FIELD, INTERVAL_FIELD, NEXT_MONTH, NO
 from suite import ONCE, case
 
 
+def chart_shown(suite, s, how):
+    """The window restored (as `how` says) on its chart page; returns the
+    page's corner on screen, the chart's box there and the chart's pixels
+    before anything is chosen."""
+    s.started()
+    s.restore(how)
+    x, y = s.at_page((0, 0))
+    chart_box = (x + CHART[0], y + CHART[1], CHART[2], CHART[3])
+    return (x, y), chart_box, suite.desktop.gray(chart_box)
+
+
 @case
 def case_calendar_paging(suite):
     # The month arrow moves the selection to the same day of the next month
     # and loads it; a letter typed on the calendar is an accelerator.
     with Session(suite, "calendar-paging", day_log(datetime.date(2013, 11, 9))) as s:
-        s.started()
-        s.restore("&Restaurar")
-        x, y = s.at_page((0, 0))
-        chart_box = (x + CHART[0], y + CHART[1], CHART[2], CHART[3])
-        before = suite.desktop.gray(chart_box)
+        (x, y), chart_box, before = chart_shown(suite, s, "&Restaurar")
         # The calendar shows October 2013 with the 9th selected.
         suite.desktop.xdotool("mousemove", x + NEXT_MONTH[0], y + NEXT_MONTH[1], "click", "1")
         suite.desktop.settled_gray(chart_box, "the chart to show 9 November 2013", changed_from=before)
@@ -52,11 +59,7 @@ def case_calendar_paging(suite):
 @case(trays=ONCE)
 def case_calendar(suite):
     with Session(suite, "calendar", day_log(datetime.date(2013, 10, 10))) as s:
-        s.started()
-        s.restore(s.icon_restore)
-        x, y = s.at_page((0, 0))
-        chart_box = (x + CHART[0], y + CHART[1], CHART[2], CHART[3])
-        before = suite.desktop.gray(chart_box)
+        (x, y), chart_box, before = chart_shown(suite, s, s.icon_restore)
         # The calendar opens on 9 October 2013; the 10th is the next cell.
         calendar = (x + 13, y + 93, 225, 143)
         selected = selection_box(suite.desktop.pixels(calendar), calendar[2], calendar[3])
@@ -83,11 +86,7 @@ def case_calendar_month_menu(suite):
     # there by real clicks, moves the selection to the same day of February
     # and loads that day, as a click on a day does.
     with Session(suite, "calendar-month-menu", day_log(datetime.date(2013, 2, 9))) as s:
-        s.started()
-        s.restore(s.icon_restore)
-        x, y = s.at_page((0, 0))
-        chart_box = (x + CHART[0], y + CHART[1], CHART[2], CHART[3])
-        before = suite.desktop.gray(chart_box)
+        (x, y), chart_box, before = chart_shown(suite, s, s.icon_restore)
         shown = {w.id for w in suite.desktop.windows()}
         suite.desktop.xdotool("mousemove", x + MONTH_NAME[0], y + MONTH_NAME[1], "click", "1")
 

@@ -25,7 +25,7 @@ import time
 from harness import Failure, wait_for
 from screen import MenuLayout, changed_fraction
 from session import (AFTER_HIDE, HOST_FIELD, INTERVAL_FIELD, LOG_LINE, MENU_TEXTS, RIGHT_CLICK_GAP, Session,
-                     log_values, read_lines, silent_name_server, slow_host, today_log)
+                     check_holds, log_lines, log_values, silent_name_server, slow_host, today_log)
 from suite import ONCE, case
 
 # While a probe waits, the window still answers its user within this time.
@@ -40,7 +40,7 @@ def case_probing(suite):
         log = s.probe_each_second()
 
         def lines_ending(predicate, start):
-            values = [LOG_LINE.match(l) for l in read_lines(log)[start:] if l]
+            values = [LOG_LINE.match(line) for line in log_lines(log)[start:]]
             if any(v is None for v in values):
                 raise Failure(f"a line of {log} is not laid out as a log line")
             return len(values) >= 2 and all(predicate(int(v.group(1))) for v in values[1:])
@@ -49,7 +49,7 @@ def case_probing(suite):
                  timeout=15)
         s.set_field(HOST_FIELD, "no-such-host.invalid")
         # The line being written as the host changes may still be of the old one.
-        start = len([l for l in read_lines(log) if l]) + 1
+        start = len(log_lines(log)) + 1
         wait_for(lambda: lines_ending(lambda ms: ms == -1, start), "-1 lines for a host that does not resolve",
                  timeout=20)
 
@@ -78,6 +78,7 @@ def menu_latency(suite, s):
     """Seconds from a right-click on the icon to its menu on screen; the menu is closed again."""
     time.sleep(max(0.0, RIGHT_CLICK_GAP - (time.monotonic() - s.last_right_click),
                    AFTER_HIDE - (time.monotonic() - s.last_hide)))
+
     # The menu is the program's own window on this tray. One search per
     # look, so that looking costs little of the time measured.
     def shown():
@@ -128,10 +129,8 @@ def live_while_probing(suite, s, host, offset, expected):
     s.hide("Esc")
     choose_inside_a_wait(suite, s, log, "&Close", offset)
     began = time.monotonic()
-    code = s.program.wait_exit(40)
+    s.ended(40)
     worst["&Close"] = time.monotonic() - began
-    if code != 0:
-        raise Failure(f"the program ended with {code}")
     span = time.monotonic() - first
     values = log_values(log)
     print(f"note: {suite.tray} {host}: \"&Close\" ended it after {worst['&Close']:.2f} s; "
@@ -146,9 +145,7 @@ def live_while_probing(suite, s, host, offset, expected):
     wrong = [v for v in values if not expected(v)]
     if wrong:
         raise Failure(f"log values {wrong} are not what the probe measured")
-    with open(s.program.notes_path, "rb") as file:
-        if b" tecleado" not in file.read():
-            raise Failure("what was typed while a probe waited is not in the notes")
+    check_holds(s.program.notes_path, b" tecleado", "what was typed while a probe waited is not in the notes")
 
 
 @case(trays=ONCE)
@@ -181,9 +178,9 @@ def case_korean_clock(suite):
         s.switch_page("alt+c")
         s.set_field(INTERVAL_FIELD, "1")
         log = today_log(s.program)
-        wait_for(lambda: len([l for l in read_lines(log) if l]) >= 2, "log lines", timeout=15)
-        lines = [l for l in read_lines(log) if l]
-        wrong = [l for l in lines if not re.match(r"^\d{4}\.\d\d\.\d\d \d\d:\d\d:\d\d -?\d+$", l)]
+        wait_for(lambda: len(log_lines(log)) >= 2, "log lines", timeout=15)
+        wrong = [line for line in log_lines(log)
+                 if not re.match(r"^\d{4}\.\d\d\.\d\d \d\d:\d\d:\d\d -?\d+$", line)]
         if wrong:
             raise Failure(f"under ko_KR.UTF-8 the log reads {wrong[:3]}, not yyyy.mm.dd hh:nn:ss")
 
@@ -202,10 +199,7 @@ def case_silent_host_with_an_error_box(suite):
     # The lines are counted, and a busy disk would make the syncs of their
     # appends cost seconds: the log is kept in memory.
     with Session(suite, "silent-host-box", prepare, log_in_memory=True) as s:
-        s.started()
-        s.restore("double click")
-        log = s.probe_each_second()
-        wait_for(lambda: len(log_values(log)) >= 2, "the first cycles' log lines", timeout=40)
+        log = s.probing("double click", timeout=40)
         s.hide("Esc")
         lines = {}
         # The box opens while a probe waits, as almost any box does with a
@@ -225,8 +219,8 @@ def case_silent_host_with_an_error_box(suite):
         time.sleep(SILENT_SPAN)
         lines["without a box"] = len(log_values(log)) - count
         values = log_values(log)
-        print(f"note: {suite.tray} silent host at 1 s: " +
-              ", ".join(f"{n} lines in {SILENT_SPAN} s {what}" for what, n in lines.items()), flush=True)
+        print(f"note: {suite.tray} silent host at 1 s: "
+              + ", ".join(f"{n} lines in {SILENT_SPAN} s {what}" for what, n in lines.items()), flush=True)
         # A probe takes the echo's full second: about a line a second, never more.
         for what, n in lines.items():
             if not SILENT_SPAN - 4 <= n <= SILENT_SPAN + 1:
@@ -242,10 +236,7 @@ def case_log_locked_by_another_writer(suite):
     # every append meets the lock, waits for it and still writes its line.
     # Then it holds the log for good, and the tray menu still opens at once.
     with Session(suite, "locked-log") as s:
-        s.started()
-        s.restore(s.icon_restore)
-        log = s.probe_each_second()
-        wait_for(lambda: len(log_values(log)) >= 2, "the first cycles' log lines", timeout=15)
+        log = s.probing()
         # A tick's line comes within milliseconds of the tick on loopback.
         count = len(log_values(log))
         wait_for(lambda: len(log_values(log)) > count, "a tick's log line", timeout=15, interval=0.005)
@@ -334,10 +325,7 @@ def case_renamed_folder(suite):
     # back, where a copy started later would run beside it on files of its
     # own.
     with Session(suite, "renamed-folder") as s:
-        s.started()
-        s.restore(s.icon_restore)
-        log = s.probe_each_second()
-        wait_for(lambda: len(log_values(log)) >= 2, "log lines", timeout=15)
+        log = s.probing()
         old = s.program.folder
         new = old + "-renamed"
         shutil.rmtree(new, ignore_errors=True)

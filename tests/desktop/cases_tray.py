@@ -14,7 +14,7 @@ import datetime
 import os
 import time
 
-from harness import Failure, Program, wait_for
+from harness import Failure, wait_for
 from screen import MenuLayout, changed_fraction, jpeg_size
 from session import MENU_TEXTS, NOTHING_FOLLOWS, RIGHT_CLICK_GAP, Session, make_log_folder
 from suite import ONCE, case
@@ -47,7 +47,7 @@ def case_menu(suite):
         s.started()
         pointer, box = s.open_menu()
         suite.shot("tray-menu" if suite.tray == "xembed" else "tray-menu-sni",
-                  (box[0] - 20, box[1] - 20, box[2] + 60, box[3] + 60))
+                   (box[0] - 20, box[1] - 20, box[2] + 60, box[3] + 60))
         layout = MenuLayout(suite.desktop.gray(box))
         layout.check_against(["item", "separator", "item", "separator", "item", "item"])
         if suite.tray == "xembed":
@@ -162,8 +162,7 @@ def case_without_tray(suite):
                 raise Failure("without a tray the window did not stay on screen")
             if s.xembed_icon():
                 raise Failure("an icon window shows without a tray")
-            s.switch_page("alt+t")
-            s.type_text("sin bandeja")
+            s.type_notes("sin bandeja")
 
             def wm_state():
                 return desktop.run("xprop", "-id", str(s.window), "WM_STATE", check=False)
@@ -172,12 +171,7 @@ def case_without_tray(suite):
             wait_for(lambda: "Iconic" in wm_state(), "Esc to minimise the window")
             if not s.program.running():
                 raise Failure("Esc ended the program")
-            second = Program(desktop, s.program.executable, s.program.folder)
-            second.output = os.path.join(s.program.folder, "second-output.log")
-            second.start()
-            if second.wait_exit(15) != 0:
-                raise Failure(f"the second start ended with {second.process.returncode}")
-            s.window_shown()
+            s.hand_over()
             if "Normal" not in wm_state():
                 raise Failure("the second start did not bring the window up")
 

@@ -423,7 +423,10 @@ class Desktop(DesktopBase):
             if indent == top_indent:
                 order.append(set())
             order[-1].add(window_id)
-        rank = lambda w: next((i for i, ids in enumerate(order) if w in ids), len(order))
+
+        def rank(w):
+            return next((i for i, ids in enumerate(order) if w in ids), len(order))
+
         return rank(window) < rank(other)
 
     def windows(self, pid=None, mapped=True, width=(0, 1 << 16), height=(0, 1 << 16), exclude=()):

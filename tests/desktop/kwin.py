@@ -42,15 +42,9 @@ class KWinDesktop(WaylandDesktop):
         os.chmod(self.state, 0o700)
         self.give(self.state)
 
-        bus_socket = f"{self.run_dir}/bus"
         # Only KWin's own services: none that the machine's KDE packages
         # install for activation.
-        config = private_bus.write_config(self.state)
-        self.give(self.state)
-        dbus = self.spawn("dbus", ["dbus-daemon", f"--config-file={config}", "--nofork",
-                                   f"--address=unix:path={bus_socket}"])
-        self.wait_for_part("dbus", dbus, lambda: os.path.exists(bus_socket), "the session bus")
-        self.bus = f"unix:path={bus_socket}"
+        self.bus = private_bus.start_at(self, f"{self.run_dir}/bus")
         # The scripts' print() goes to KWin's output, where the case reads it.
         kwin_process = self.spawn("kwin", ["env", "QT_LOGGING_RULES=kwin_scripting.debug=true", "KWIN_COMPOSE=Q",
                                            kwin, "--virtual", "--socket", "wayland-1", "--no-lockscreen",
@@ -123,7 +117,9 @@ class KWinDesktop(WaylandDesktop):
 # clientList() became windowList(), activeClient activeWindow.
 SCRIPT_PRELUDE = """
 function windows() { return workspace.windowList ? workspace.windowList() : workspace.clientList(); }
-function activeWindow() { return workspace.activeWindow !== undefined ? workspace.activeWindow : workspace.activeClient; }
+function activeWindow() {
+    return workspace.activeWindow !== undefined ? workspace.activeWindow : workspace.activeClient;
+}
 """
 
 

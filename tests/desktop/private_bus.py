@@ -73,6 +73,19 @@ def write_config(folder, everyone=False, notifications=None):
     return path
 
 
+def start_at(desktop, socket):
+    """Starts the bus as the part "dbus" of a Wayland desktop (whose parts
+    run as its user, desktop.give hands them their files), listening on a
+    socket at that path; returns the bus's address once it listens. Its
+    configuration and services go in the desktop's state folder."""
+    config = write_config(desktop.state)
+    desktop.give(desktop.state)
+    dbus = desktop.spawn("dbus", ["dbus-daemon", f"--config-file={config}", "--nofork",
+                                  f"--address=unix:path={socket}"])
+    desktop.wait_for_part("dbus", dbus, lambda: os.path.exists(socket), "the session bus")
+    return f"unix:path={socket}"
+
+
 def notices(path):
     """What the notification service was asked to show, in order."""
     if not os.path.exists(path):

@@ -27,8 +27,8 @@ class MenuLayout:
         while index < len(kinds):
             kind = kinds[index]
             end = index
-            while end + 1 < len(kinds) and (kinds[end + 1] == kind or
-                                            (kind == "text" and self._text_soon(kinds, end + 1))):
+            while end + 1 < len(kinds) and (kinds[end + 1] == kind
+                                            or (kind == "text" and self._text_soon(kinds, end + 1))):
                 end += 1
             if kind == "text":
                 self.sequence.append("item")

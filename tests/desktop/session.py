@@ -63,6 +63,7 @@ class Session:
         # records it, where polling could miss it.
         self.events_path = os.path.join(self.program.folder, "x-events.log")
         self.events = self.desktop.spawn_listener(self.events_path)
+
         def listening():
             self.desktop.xlib.poke()  # a CreateNotify the listener reports once it listens
             return os.path.getsize(self.events_path) > 0 or self.events.poll() is not None
@@ -214,6 +215,11 @@ class Session:
     def type_text(self, text):
         self.desktop.xdotool("type", "--delay", "30", text)
 
+    def type_notes(self, text):
+        """Alt+T to the notes page, where the text is typed."""
+        self.switch_page("alt+t")
+        self.type_text(text)
+
     def hover_tooltip(self):
         """Rests the pointer on the icon until its tooltip shows; returns the tooltip's window."""
         # Qt's wait for a tooltip ends without one when the program takes a
@@ -344,6 +350,39 @@ class Session:
         self.set_field(INTERVAL_FIELD, "1")
         return today_log(self.program)
 
+    def probing(self, how=None, timeout=15):
+        """Started, restored (as `how` says, the icon's way by default) and
+        probing loopback once a second; returns today's log once it holds the
+        first cycles' lines."""
+        self.started()
+        self.restore(how or self.icon_restore)
+        log = self.probe_each_second()
+        wait_for(lambda: len(log_values(log)) >= 2, "the first cycles' log lines", timeout=timeout)
+        return log
+
+    def ended(self, timeout=15, by=None):
+        """Waits for the program to end; a Failure unless it ended with 0 (`by`
+        names what ended it)."""
+        code = self.program.wait_exit(timeout)
+        if code != 0:
+            raise Failure(f"the program ended with {code}" + (f" on {by}" if by else ""))
+
+    def second_start(self):
+        """Starts the program a second time on the same files, its output
+        beside them; returns it."""
+        second = Program(self.desktop, self.program.executable, self.program.folder)
+        second.output = os.path.join(self.program.folder, "second-output.log")
+        second.start()
+        return second
+
+    def hand_over(self):
+        """A second start hands over to this copy: it ends with 0, and the
+        window comes up with the keyboard."""
+        second = self.second_start()
+        if second.wait_exit(15) != 0:
+            raise Failure(f"the second start ended with {second.process.returncode}")
+        self.window_shown()
+
     def window_box(self):
         return self.desktop.window_info(self.window).box
 
@@ -394,6 +433,18 @@ def read_lines(path):
         return []
 
 
+def log_lines(log):
+    """The log's lines, without the empty text after the last one's end."""
+    return [line for line in read_lines(log) if line]
+
+
+def check_holds(path, data, failure):
+    """A Failure with that message unless the file holds the bytes."""
+    with open(path, "rb") as file:
+        if data not in file.read():
+            raise Failure(failure)
+
+
 # Date and time separators follow the regional settings: any one character.
 LOG_LINE = re.compile(r"^\d{4}\D\d\d\D\d\d \d\d\D\d\d\D\d\d (-?\d+)$")
 
@@ -434,8 +485,7 @@ def day_log(day):
 
 
 def log_values(log):
-    values = [LOG_LINE.match(line) for line in read_lines(log) if line]
+    values = [LOG_LINE.match(line) for line in log_lines(log)]
     if any(v is None for v in values):
         raise Failure(f"a line of {log} is not laid out as a log line")
     return [int(v.group(1)) for v in values]
-

@@ -89,11 +89,11 @@ class Suite:
         else:
             desktop = Desktop
         with desktop(self.tray, self.work) as self.desktop:
-            for case in self.cases:
-                name = case.name
+            for chosen in self.cases:
+                name = chosen.name
                 began = time.monotonic()
                 try:
-                    case.function(self)
+                    chosen.function(self)
                     print(f"ok   {self.tray} {name} ({time.monotonic() - began:.1f} s)", flush=True)
                 except Exception as error:  # noqa: BLE001 - every failure is reported, the rest go on
                     self.failures.append(name)

@@ -222,16 +222,10 @@ class WaylandDesktop(DesktopBase):
 
         env_sway = ["env", "WLR_BACKENDS=headless", "WLR_RENDERER=pixman", "WLR_LIBINPUT_NO_DEVICES=1"]
         sway = self.spawn("sway", env_sway + ["sway", "-c", f"{self.state}/sway.conf"])
-        self.wait_for_part("sway", sway, lambda: glob.glob(f"{self.run_dir}/sway-ipc.*.sock") and
-                           glob.glob(f"{self.run_dir}/wayland-[0-9]") and
-                           self.run("swaymsg", "-t", "get_version", check=False), "the compositor")
-        bus_socket = f"{self.run_dir}/bus"
-        config = private_bus.write_config(self.state)
-        self.give(self.state)
-        dbus = self.spawn("dbus", ["dbus-daemon", f"--config-file={config}", "--nofork",
-                                   f"--address=unix:path={bus_socket}"])
-        self.wait_for_part("dbus", dbus, lambda: os.path.exists(bus_socket), "the session bus")
-        self.bus = f"unix:path={bus_socket}"
+        self.wait_for_part("sway", sway, lambda: glob.glob(f"{self.run_dir}/sway-ipc.*.sock")
+                           and glob.glob(f"{self.run_dir}/wayland-[0-9]")
+                           and self.run("swaymsg", "-t", "get_version", check=False), "the compositor")
+        self.bus = private_bus.start_at(self, f"{self.run_dir}/bus")
         vnc_socket = f"{self.run_dir}/vnc"
         wayvnc = self.spawn("wayvnc", ["wayvnc", "--unix-socket", vnc_socket])
         self.wait_for_part("wayvnc", wayvnc, lambda: os.path.exists(vnc_socket), "the VNC socket")

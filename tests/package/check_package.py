@@ -41,6 +41,7 @@ from harness import SKIP, Failure, Skip, ensure_packages, in_ci  # noqa: E402
 from user_desktops import PROGRAM, InstalledProgram, UserDesktop, WaylandDesktop  # noqa: E402
 from user_runs import USER, drive, drive_on_wayland, drive_without_capability  # noqa: E402
 
+
 class Check:
     def __init__(self):
         self.passed = []

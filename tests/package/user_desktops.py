@@ -22,10 +22,12 @@ PROGRAM = "/usr/bin/kestova"
 NAMESPACE_SCRIPT = """
 set -e
 ip link set lo up
-[ -z "$(ip route show)" ] && [ "$(ip -o link | grep -vc ' lo:')" = 0 ] || { echo "namespace not isolated" >&2; exit 99; }
+[ -z "$(ip route show)" ] && [ "$(ip -o link | grep -vc ' lo:')" = 0 ] ||
+  { echo "namespace not isolated" >&2; exit 99; }
 [ "$(tr -s '\\t ' ' ' </proc/sys/net/ipv4/ping_group_range)" = "1 0" ] || { echo "ping range opened" >&2; exit 98; }
 exec setpriv --reuid="$1" --regid="$2" --init-groups "$3"
 """
+
 
 class UserDesktop(Desktop):
     """The desktop suite's desktop, whose session bus the user may join (the
@@ -109,9 +111,9 @@ class WaylandDesktop:
             self.display = os.path.basename(sockets[0])
             # swaybar's tray is the watcher and the host.
             wait_for(lambda: "boolean true" in self.run("dbus-send", "--session", "--print-reply",
-                                                       "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                                       "org.freedesktop.DBus.NameHasOwner",
-                                                       "string:org.kde.StatusNotifierWatcher"),
+                                                        "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                        "org.freedesktop.DBus.NameHasOwner",
+                                                        "string:org.kde.StatusNotifierWatcher"),
                      "swaybar's StatusNotifierWatcher", timeout=15)
         except BaseException:
             self.__exit__()

@@ -46,8 +46,10 @@ QImage FixturePicture(const QFont& font) {
 TEST(ChartPixels, FixtureDayIsTheSameOnEveryProcessor) {
     const QString save = qEnvironmentVariable("KESTOVA_CHART_PICTURE_SAVE");
     const QString reference = qEnvironmentVariable("KESTOVA_CHART_PICTURE_REFERENCE");
-    if (save.isEmpty() && reference.isEmpty())
-        GTEST_SKIP() << "no other processor's picture to compare with (scripts/cross-arm64.sh gives one)";
+    // The cross run gives one or the other; a run without either has
+    // nothing to compare, and must not pass as if it had.
+    ASSERT_FALSE(save.isEmpty() && reference.isEmpty())
+        << "no other processor's picture to compare with (scripts/cross-arm64.sh gives one)";
 
     const int id = QFontDatabase::addApplicationFont("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
     ASSERT_NE(id, -1) << "DejaVuSans.ttf (fonts-dejavu-core) is needed";
