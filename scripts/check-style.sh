@@ -76,7 +76,6 @@ if [[ $what == all || $what == tidy ]]; then
   if [[ -n ${KESTOVA_TIDY_CACHE:-} ]]; then
     python3 scripts/tidy-cache.py pending "$build" "$ours" "$KESTOVA_TIDY_CACHE" "clang-tidy-$llvm" >"$build/tidy-pending"
     mapfile -t files <"$build/tidy-pending"
-    echo "style: clang-tidy checks ${#files[@]} sources, the others are as they were when found clean"
   fi
   # GCC's own warning options mean nothing to clang; the build checks them.
   if ((${#files[@]})) && ! "run-clang-tidy-$llvm" -quiet -clang-tidy-binary "clang-tidy-$llvm" -j "${KESTOVA_JOBS:-$(nproc)}" -p "$build" -header-filter="$ours" \

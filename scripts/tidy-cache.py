@@ -64,12 +64,15 @@ def pending(build, regex, cache, tidy):
         common = version + config.read()
     with concurrent.futures.ThreadPoolExecutor(os.cpu_count()) as pool:
         keys = list(pool.map(lambda e: key(e, common), entries))
-    waiting = []
+    waiting, checked = [], 0
     for entry, k in zip(entries, keys):
         if k is None or not os.path.exists(os.path.join(cache, k)):
             print("^" + re.escape(entry["file"]) + "$")
+            checked += 1
             if k is not None:
                 waiting.append(k)
+    print(f"style: clang-tidy checks {checked} of {len(entries)} sources, the others as they were when found clean",
+          file=sys.stderr)
     with open(os.path.join(build, "tidy-keys"), "w") as out:
         out.write("".join(k + "\n" for k in waiting))
 
