@@ -4,6 +4,7 @@
 #include "tests/support/failing_system_call.h"
 
 #include "core/errors.h"
+#include "tests/support/library_faults.h"
 
 #include <linux/filter.h>
 #include <linux/seccomp.h>
@@ -17,6 +18,11 @@
 namespace kestova::test {
 
 int FilterSystemCalls(std::initializer_list<long> numbers, int error) {
+#if defined(KESTOVA_TESTS_EMULATED)
+    // qemu-user installs no filter: the C library's entry points fail instead.
+    FailInTheLibrary(numbers, error);
+    return 0;
+#else
     const unsigned action = error == 0
                                 ? SECCOMP_RET_KILL_PROCESS
                                 : SECCOMP_RET_ERRNO | (static_cast<unsigned>(error) & SECCOMP_RET_DATA);
@@ -31,6 +37,7 @@ int FilterSystemCalls(std::initializer_list<long> numbers, int error) {
     if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) return errno;
     if (::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) != 0) return errno;
     return 0;
+#endif
 }
 
 bool RunWithFailingSystemCalls(std::initializer_list<long> numbers, int error,

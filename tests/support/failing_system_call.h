@@ -5,6 +5,8 @@
 // System calls that fail or kill on demand, for faults that no mount can
 // make: a seccomp filter on one thread (or in a forked child) makes the
 // kernel answer the chosen calls with an error, or end the process at them.
+// Under an emulated processor, which installs no filter, the C library's
+// entry points for those calls answer the same (library_faults.h).
 
 #include <QString>
 #include <functional>

@@ -16,15 +16,13 @@
 #endif
 #endif
 
-namespace kestova::test {
-
-#if defined(KESTOVA_TESTS_ADDRESS_SANITIZER) || defined(KESTOVA_TESTS_EMULATED)
-inline constexpr bool kMemoryFiguresHold = false;
-#else
-inline constexpr bool kMemoryFiguresHold = true;
+// The cases that measure memory exist only where the figures hold: in an
+// AddressSanitizer or emulated build they are left out when compiling, so
+// that such a build neither runs nor lists them, rather than skipping them
+// at run time. Every native build without AddressSanitizer has them.
+#if !defined(KESTOVA_TESTS_ADDRESS_SANITIZER) && !defined(KESTOVA_TESTS_EMULATED)
+#define KESTOVA_TESTS_MEMORY_FIGURES 1
 #endif
-
-}  // namespace kestova::test
 
 #include <functional>
 
@@ -32,7 +30,7 @@ namespace kestova::test {
 
 // How far `work`, run in a fresh child process, raises that process's peak
 // memory (VmHWM) above what it held before, in kB; -1 when the system cannot
-// tell. Whatever `work` throws is caught in the child.
+// tell (a case skips then, and fails under CI: skip.h). Whatever `work` throws is caught in the child.
 long PeakGrowthInAChild(const std::function<void()>& work);
 
 }  // namespace kestova::test

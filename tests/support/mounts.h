@@ -4,8 +4,11 @@
 #pragma once
 // Real file-system faults for tests: a small tmpfs that can be filled up, and
 // a folder made read-only by a bind mount. Both need root (CAP_SYS_ADMIN);
-// without it they report why, and the test skips. Every mount is undone when
-// its object goes out of scope, also when the test fails.
+// without it they report why, and the test skips (under CI it fails:
+// skip.h). Every mount is undone when its object goes out of scope, also
+// when the test fails.
+
+#include "tests/support/skip.h"
 
 #include <QString>
 #include <QTemporaryDir>
@@ -61,4 +64,4 @@ QStringList EntriesOf(const QString& folder);
 }  // namespace kestova::test
 
 #define KESTOVA_SKIP_UNLESS_MOUNTED(mount) \
-    if (!(mount).IsMounted()) GTEST_SKIP() << (mount).SkipReason().toStdString()
+    if (!(mount).IsMounted()) KESTOVA_SKIP((mount).SkipReason().toStdString())

@@ -12,6 +12,7 @@
 #include "tests/support/fake_clock.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/mounts.h"
+#include "tests/support/skip.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -61,7 +62,7 @@ TEST(ReplaceFileSync, OnlyAFailureBeforeTheRenameIsReported) {
                 }
             },
             skipReason);
-        if (!ran) GTEST_SKIP() << skipReason.toStdString();
+        if (!ran) KESTOVA_SKIP(skipReason.toStdString());
         EXPECT_EQ(threw, !c.Replaced);
         EXPECT_EQ(ReadBytes(path), c.Replaced ? "new" : "old");
         EXPECT_EQ(EntriesOf(folder.path()), QStringList{"kestova.todo"});
@@ -80,7 +81,7 @@ TEST(ReplaceFileSync, ALineThatIsInTheLogIsNotReportedAsFailed) {
     QString skipReason;
     const bool ran = RunWithFailingSystemCalls(
         {SYS_fsync}, EIO, [&] { AppendLogEntry(context, 15, dirName, fName); }, skipReason);
-    if (!ran) GTEST_SKIP() << skipReason.toStdString();
+    if (!ran) KESTOVA_SKIP(skipReason.toStdString());
     EXPECT_EQ(ReadBytes(fName), "2013/10/14 08:00:00 7\r\n2013/10/14 08:05:09 15\r\n");
 }
 
@@ -170,7 +171,7 @@ TEST(ReplaceFileLeftovers, AKillBetweenNamingAndRenamingIsCleanedUpByTheNextRepl
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 77) GTEST_SKIP() << "no seccomp filter";
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 77) KESTOVA_SKIP("no seccomp filter");
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGSYS) << status;
 
     const QStringList left = EntriesOf(folder.path());

@@ -13,6 +13,7 @@
 #include "tests/support/fake_clock.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/memory_measure.h"
+#include "tests/support/skip.h"
 
 #include <gtest/gtest.h>
 #include <QDir>
@@ -23,6 +24,8 @@
 namespace kestova {
 namespace {
 
+// Every case here measures memory (memory_measure.h).
+#if defined(KESTOVA_TESTS_MEMORY_FIGURES)
 using test::ReadBytes;
 using test::WriteBytes;
 
@@ -70,7 +73,6 @@ QByteArray PlainRewrite(const QByteArray& before) {
 }
 
 TEST_F(DayLogHostileFiles, CostOnlyAPieceOfMemoryAndEndRewritten) {
-    if (!test::kMemoryFiguresHold) GTEST_SKIP() << "memory figures are not the program's here";
     QByteArray random(8 << 20, Qt::Uninitialized);
     std::mt19937 generator(22);
     for (char& byte : random) byte = char(generator());
@@ -104,7 +106,7 @@ TEST_F(DayLogHostileFiles, CostOnlyAPieceOfMemoryAndEndRewritten) {
     // What an append costs a fresh process anyway, on a one-line log.
     WriteLog(kLine, kLine.size());
     const long baseline = PeakGrowthOfAnAppend();
-    if (baseline < 0) GTEST_SKIP() << "no peak memory figure in /proc here";
+    if (baseline < 0) KESTOVA_SKIP("no peak memory figure in /proc here");
     for (const auto& file : files) {
         SCOPED_TRACE(file.name);
         WriteLog(file.start, file.size, file.end);
@@ -119,6 +121,7 @@ TEST_F(DayLogHostileFiles, CostOnlyAPieceOfMemoryAndEndRewritten) {
             EXPECT_EQ(after, PlainRewrite(file.start));
     }
 }
+#endif
 
 }  // namespace
 }  // namespace kestova

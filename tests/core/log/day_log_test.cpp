@@ -8,6 +8,7 @@
 #include "tests/support/failing_system_call.h"
 #include "tests/support/fake_clock.h"
 #include "tests/support/file_bytes.h"
+#include "tests/support/skip.h"
 
 #include <gtest/gtest.h>
 #include <sys/syscall.h>
@@ -286,12 +287,11 @@ TEST_F(DayLog, LinkThatLeadsNowhereYetGetsItsFile) {
 // replace) makes the next append check it whole, and fail here, since it
 // cannot read it; and a day's new file is a file it does not know.
 TEST_F(DayLog, AFileAsTheLastAppendLeftItIsExtendedUnread) {
-    // Where no seccomp filter can be installed (qemu-user emulates none),
-    // reads cannot be made to fail and the test has nothing to show.
+    // Where reads cannot be made to fail the test has nothing to show.
     QString noFilter;
     if (!test::RunWithFailingSystemCalls(
             {SYS_read}, EIO, [] {}, noFilter))
-        GTEST_SKIP() << noFilter.toStdString();
+        KESTOVA_SKIP(noFilter.toStdString());
     LastAppend last;
     context_.Last = &last;
     QDir(folder_.path()).mkpath("LOG");

@@ -7,6 +7,7 @@
 #include "core/log/timer_switch.h"
 #include "core/text/text_file.h"
 #include "tests/support/memory_measure.h"
+#include "tests/support/skip.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -263,6 +264,7 @@ struct CountingSeries : TimerSwitch, DaySeriesSink {
     void Add(double, const QString&, uint32_t) override { ++points; }
 };
 
+#if defined(KESTOVA_TESTS_MEMORY_FIGURES)
 // How far a load of the day raises the peak of a fresh process above what
 // it held before, in kB; -1 when the system cannot tell.
 long PeakGrowthOfALoad(const QString& base) {
@@ -276,7 +278,6 @@ long PeakGrowthOfALoad(const QString& base) {
 // Files that hold no log: what they hold after their first line must cost
 // no memory, however large they are.
 TEST_F(DaySeriesLoader, HostileFilesCostOnlyAPieceOfMemory) {
-    if (!kestova::test::kMemoryFiguresHold) GTEST_SKIP() << "memory figures are not the program's here";
     QDir().mkpath(temp.path() + "/LOG");
     const auto random = [] {
         std::mt19937 generator(15);
@@ -299,7 +300,7 @@ TEST_F(DaySeriesLoader, HostileFilesCostOnlyAPieceOfMemory) {
     // heap, of Qt's and the C library's data), measured on a one-line log.
     WriteLog("2013/10/14 08:05:09 15\r\n");
     const long baseline = PeakGrowthOfALoad(temp.path());
-    if (baseline < 0) GTEST_SKIP() << "no peak memory figure in /proc here";
+    if (baseline < 0) KESTOVA_SKIP("no peak memory figure in /proc here");
     for (const auto& file : files) {
         SCOPED_TRACE(file.name);
         {
@@ -315,6 +316,7 @@ TEST_F(DaySeriesLoader, HostileFilesCostOnlyAPieceOfMemory) {
     }
     QFile::remove(LogPath());
 }
+#endif
 
 // A log of ASCII bytes (with a UTF-8 mark or none) is read from its bytes
 // directly; whatever they hold, the series must be the one its decoded text

@@ -6,6 +6,7 @@
 #include "tests/support/file_bytes.h"
 #include "tests/support/memory_measure.h"
 #include "tests/support/mounts.h"
+#include "tests/support/skip.h"
 
 #include <gtest/gtest.h>
 #include <QDir>
@@ -132,17 +133,17 @@ TEST(NotesFile, FullDiskKeepsTheOldNotes) {
     EXPECT_EQ(ReadBytes(path), "new");
 }
 
+#if defined(KESTOVA_TESTS_MEMORY_FIGURES)
 // A NUL ends the notes: what follows it is never read, so a huge file with
 // a NUL early on costs neither the time nor the memory of its size. The text
 // before it is what the whole file's decoding gives.
 TEST(NotesFile, HostileFilesAreReadOnlyUpToTheirFirstNul) {
-    if (!test::kMemoryFiguresHold) GTEST_SKIP() << "memory figures are not the program's here";
     QTemporaryDir folder;
     const QString path = folder.filePath("kestova.todo");
     const auto load = [&] { return LoadNotesFile(path); };
     WriteBytes(path, "notas\r\n");
     const long baseline = test::PeakGrowthInAChild(load);
-    if (baseline < 0) GTEST_SKIP() << "no peak memory figure in /proc here";
+    if (baseline < 0) KESTOVA_SKIP("no peak memory figure in /proc here");
 
     QByteArray random(8 << 20, Qt::Uninitialized);
     std::mt19937 generator(3);
@@ -179,6 +180,7 @@ TEST(NotesFile, HostileFilesAreReadOnlyUpToTheirFirstNul) {
         EXPECT_EQ(loaded->Encoding, whole.Encoding);
     }
 }
+#endif
 
 // A text beyond the page's capacity is refused as soon as the reading passes
 // it, so a huge notes file costs the memory of the capacity, not its own.
@@ -228,12 +230,13 @@ TEST(NotesFile, TextBeyondTheCapacityIsRefusedOnceReadThatFar) {
     ASSERT_TRUE(split.has_value());
     EXPECT_EQ(split->Text, QString(65535, u'a') + "\r\nb");
 
-    if (!test::kMemoryFiguresHold) GTEST_SKIP() << "memory figures are not the program's here";
+#if defined(KESTOVA_TESTS_MEMORY_FIGURES)
+    // What the refusal costs, where memory figures hold.
     constexpr qsizetype kCapacity = 1 << 20;
     const auto load = [&] { LoadNotesFile(path, kCapacity); };
     WriteBytes(path, "notas\r\n");
     const long baseline = test::PeakGrowthInAChild(load);
-    if (baseline < 0) GTEST_SKIP() << "no peak memory figure in /proc here";
+    if (baseline < 0) KESTOVA_SKIP("no peak memory figure in /proc here");
     QByteArray line = "notas de la semana, línea que se repite\n";
     QByteArray huge;
     huge.reserve(32 << 20);
@@ -244,6 +247,7 @@ TEST(NotesFile, TextBeyondTheCapacityIsRefusedOnceReadThatFar) {
     // where the whole file would take some 64 MB decoded.
     const long growth = test::PeakGrowthInAChild(load);
     EXPECT_LT(growth, baseline + 8 * 1024) << growth << " kB, a short file " << baseline << " kB";
+#endif
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "core/io/file_replace.h"
 #include "tests/support/failing_system_call.h"
 #include "tests/support/file_bytes.h"
+#include "tests/support/skip.h"
 
 #include <gtest/gtest.h>
 #include <QDir>
@@ -254,7 +255,7 @@ TEST(TextFile, ReadsToTheEndWhateverSizeTheFileReports) {
         ++tried;
         EXPECT_EQ(ReadWholeFile(QString::fromLatin1(c.path)), QByteArray(whole.data(), size));
     }
-    if (tried == 0) GTEST_SKIP() << "no /proc or /sys file whose size is off here";
+    if (tried == 0) KESTOVA_SKIP("no /proc or /sys file whose size is off here");
 }
 
 TEST(TextFile, ReplaceCreatesAndReplacesLeavingNothingElse) {
@@ -288,7 +289,7 @@ TEST(TextFile, ReplaceLeavesTheUmaskAlone) {
         },
         skipReason);
     ::umask(before);
-    if (!ran) GTEST_SKIP() << skipReason.toStdString();
+    if (!ran) KESTOVA_SKIP(skipReason.toStdString());
     ASSERT_TRUE(replaced);
     struct stat status {};
     ASSERT_EQ(::stat(QFile::encodeName(folder.filePath("new.todo")).constData(), &status), 0);
@@ -349,7 +350,7 @@ TEST(TextFile, ReplaceLeavesAFileWeMayNotWrite) {
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 3) GTEST_SKIP() << "cannot become an unprivileged user here";
+    if (WEXITSTATUS(status) == 3) KESTOVA_SKIP("cannot become an unprivileged user here");
     EXPECT_EQ(WEXITSTATUS(status), 0) << "1: replaced, 2: another message, 4: another error";
     EXPECT_EQ(ReadWholeFile(path), "old");
 }

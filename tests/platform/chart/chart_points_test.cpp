@@ -57,6 +57,7 @@ TEST(ChartPoints, RunsAddedAtOnceJoinOnlyEqualLabels) {
     EXPECT_EQ(points.Label(4), "08:06");
 }
 
+#if defined(KESTOVA_TESTS_MEMORY_FIGURES)
 // The process's resident memory in kB, from /proc.
 long ResidentKilobytes() {
     QFile status("/proc/self/status");
@@ -69,7 +70,6 @@ long ResidentKilobytes() {
 // A day of millions of points, cleared for a small one, gives its memory
 // back to the system instead of keeping it until the program ends.
 TEST(ChartPoints, ClearingALargeDayGivesItsMemoryBack) {
-    if (!kestova::test::kMemoryFiguresHold) GTEST_SKIP() << "memory figures are not the program's here";
     const long before = ResidentKilobytes();
     ASSERT_GT(before, 0);
     ChartPoints points;
@@ -86,6 +86,7 @@ TEST(ChartPoints, ClearingALargeDayGivesItsMemoryBack) {
     for (int i = 0; i < 1440; ++i) points.Append(i, "00:00");
     EXPECT_LT(ResidentKilobytes() - before, 8'000);
 }
+#endif
 
 }  // namespace
 }  // namespace kestova::chart
