@@ -24,6 +24,7 @@ here (not root, or what it needs cannot be installed), except under CI
 """
 
 import argparse
+import fcntl
 import os
 import pwd
 import shutil
@@ -151,6 +152,12 @@ def main():
     try:
         deb = args.deb or check.timed("build and check the package", build_package)
         check.ok(f"package built and checked: {deb}")
+        # The machine has one installed kestova: a second check (another
+        # clone's CI) waits here rather than removing the package under this
+        # one's running program.
+        os.makedirs("/run/lock", exist_ok=True)
+        turn = open("/run/lock/kestova-package-check.lock", "w")
+        check.timed("wait for another package check", lambda: fcntl.flock(turn, fcntl.LOCK_EX))
         check.timed("install", lambda: install(deb))
         check_installed_file()
         check.ok(f"installed with apt-get: {PROGRAM}, no set-id bits, the capability cap_net_raw=ep")
