@@ -152,11 +152,12 @@ def main():
     try:
         deb = args.deb or check.timed("build and check the package", build_package)
         check.ok(f"package built and checked: {deb}")
-        # The machine has one installed kestova: a second check (another
-        # clone's CI) waits here rather than removing the package under this
-        # one's running program.
-        os.makedirs("/run/lock", exist_ok=True)
-        turn = open("/run/lock/kestova-package-check.lock", "w")
+        # The machine (or the Debian tree) has one installed kestova: a second
+        # check, another clone's CI, waits here rather than removing the
+        # package under this one's running program. The lock lies in /var/lib,
+        # which a Debian tree keeps between the commands run in it (its /run
+        # is new at each).
+        turn = open("/var/lib/kestova-package-check.lock", "w")
         check.timed("wait for another package check", lambda: fcntl.flock(turn, fcntl.LOCK_EX))
         check.timed("install", lambda: install(deb))
         check_installed_file()
