@@ -4,9 +4,10 @@
 """Remembers which sources clang-tidy found clean, so that a later check of
 the same code checks only what changed.
 
-Run from the top of the sources. A source's key is the hash of everything its verdict depends on: the
-preprocessed translation unit with its comments (every header it includes,
-and NOLINT marks), its compile command, the .clang-tidy file and the
+Run from the top of the sources. A source's key is the hash of everything
+its verdict depends on: the preprocessed translation unit with its comments
+(every header it includes, and NOLINT marks), its compile command, the
+.clang-tidy file, the style check's script that calls clang-tidy, and the
 clang-tidy version. A key is kept only after a whole check found nothing.
 
   tidy-cache.py pending BUILD REGEX CACHE TIDY   sources to check, a regular
@@ -60,8 +61,10 @@ def pending(build, regex, cache, tidy):
     with open(os.path.join(build, "compile_commands.json")) as database:
         entries = [e for e in json.load(database) if re.search(regex, e["file"])]
     version = subprocess.run([tidy, "--version"], stdout=subprocess.PIPE, check=True).stdout
-    with open(".clang-tidy", "rb") as config:
-        common = version + config.read()
+    # The check's own call (its header filter, its extra arguments) is part
+    # of the verdict too.
+    with open(".clang-tidy", "rb") as config, open("scripts/check-style.sh", "rb") as call:
+        common = version + config.read() + call.read()
     with concurrent.futures.ThreadPoolExecutor(os.cpu_count()) as pool:
         keys = list(pool.map(lambda e: key(e, common), entries))
     waiting, checked = [], 0
