@@ -13,6 +13,7 @@
 #include "tests/support/fake_clock.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/lock_holder.h"
+#include "tests/support/loop_until.h"
 #include "tests/support/stand_in_service.h"
 
 #include <gtest/gtest.h>
@@ -38,17 +39,7 @@ using test::LockHolder;
 using test::ReadBytes;
 using test::StandInService;
 
-// Runs the thread's event loop until the condition holds or the time is up.
-template <class Condition>
-bool LoopUntil(Condition condition, int milliseconds = 3000) {
-    QElapsedTimer elapsed;
-    elapsed.start();
-    QTimer wake;  // so that the wait notices the time is up
-    wake.start(10);
-    while (!condition() && elapsed.elapsed() < milliseconds)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    return condition();
-}
+using test::LoopUntil;
 
 // Runs the loop for a while, so that what must not happen has its chance.
 void LoopFor(int milliseconds) {

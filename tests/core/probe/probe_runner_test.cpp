@@ -8,6 +8,7 @@
 #include "core/probe/probe_runner.h"
 #include "core/probe/ping_text.h"
 #include "tests/support/event_loop_stall.h"
+#include "tests/support/loop_until.h"
 #include "tests/support/stand_in_service.h"
 
 #include <gtest/gtest.h>
@@ -24,17 +25,7 @@ namespace {
 using namespace std::chrono_literals;
 using test::StandInService;
 
-// Runs the thread's event loop until the condition holds or the time is up.
-template <class Condition>
-bool LoopUntil(Condition condition, int milliseconds = 3000) {
-    QElapsedTimer elapsed;
-    elapsed.start();
-    QTimer wake;  // so that the wait notices the time is up
-    wake.start(10);
-    while (!condition() && elapsed.elapsed() < milliseconds)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    return condition();
-}
+using test::LoopUntil;
 
 TEST(ProbeRunner, AnswersOnTheCallersThreadWhileItsLoopKeepsRunning) {
     StandInService service;
